@@ -1,0 +1,16 @@
+// A document's plain text: paragraph ends and line breaks as CR LF, TABs as they are, table
+// cells closed by a TAB (or by CR LF when cells count as paragraphs).
+#pragma once
+
+#include <string>
+
+#include "platform/rtf/wp_document.h"
+#include "platform/rtl/string.h"
+
+String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs);
+
+/// The plain text as Windows-1252 bytes. Characters the code page lacks become
+/// kAnsiReplacement ('?', one per character, a surrogate pair included), except the
+/// non-breaking hyphen U+2011, which becomes '-', and the en, em and quarter-em spaces, which
+/// become ' ': those come from RTF's own control words and have an obvious stand-in.
+std::string PlainTextToAnsi(std::u16string_view text);

@@ -1,0 +1,450 @@
+#include "platform/rtf/rtf_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtf/code_page_decoder.h"
+#include "platform/rtf/rtf_tokenizer.h"
+
+namespace {
+
+enum class Dest : std::uint8_t { kBody, kSkip, kFontTable };
+
+enum class Word : std::uint8_t {
+  kUnknown,
+  kSkipDestination,
+  kFontTable,
+  kUpr,
+  kUd,
+  kBodyDestination,  // \* destinations whose content is text (\nesttableprops holds \nestrow)
+  kPar,
+  kLine,
+  kTab,
+  kCell,
+  kRow,
+  kChar,  // a word that stands for one character
+  kU,
+  kUc,
+  kF,
+  kDeff,
+  kFcharset,
+  kCpg,
+  kAnsi,
+  kMac,
+  kPc,
+  kPca,
+  kAnsicpg,
+  kPlain,
+  kHidden,
+};
+
+struct WordInfo {
+  Word word;
+  char16_t ch = 0;
+};
+
+const std::unordered_map<std::string_view, WordInfo>& Words() {
+  static const std::unordered_map<std::string_view, WordInfo> words = [] {
+    std::unordered_map<std::string_view, WordInfo> w;
+    for (std::string_view name :
+         {"colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr",
+          "headerf", "footer", "footerl", "footerr", "footerf", "fldinst", "listtable",
+          "listoverridetable", "revtbl", "rsidtbl", "filetbl", "xmlnstbl", "pgdsctbl",
+          "themedata", "colorschememapping", "datastore", "latentstyles", "generator",
+          "bkmkstart", "bkmkend", "xe", "tc", "tcn", "annotation", "atnid", "atnauthor",
+          "atndate", "atnref", "template", "userprops", "docvar", "nonesttables", "nonshppict",
+          "shpinst", "pn", "listpicture", "objdata", "fchars", "lchars", "ftnsep", "ftnsepc",
+          "ftncn", "aftnsep", "aftnsepc", "aftncn", "datafield", "formfield", "mmathPr",
+          "wgrffmtfilter", "passwordhash", "protusertbl", "falt", "panose", "fontemb", "fontfile",
+          "keycode", "comment", "title", "subject", "author", "operator", "keywords", "doccomm",
+          "hlinkbase", "company", "category", "manager", "field_instruction"})
+      w[name] = {Word::kSkipDestination};
+    w["fonttbl"] = {Word::kFontTable};
+    w["upr"] = {Word::kUpr};
+    w["ud"] = {Word::kUd};
+    w["nesttableprops"] = {Word::kBodyDestination};
+    w["fldrslt"] = {Word::kBodyDestination};
+    w["shptxt"] = {Word::kBodyDestination};
+    w["footnote"] = {Word::kBodyDestination};
+    w["par"] = w["sect"] = w["page"] = {Word::kPar};
+    w["line"] = w["lbr"] = {Word::kLine};
+    w["tab"] = {Word::kTab};
+    w["cell"] = w["nestcell"] = {Word::kCell};
+    w["row"] = w["nestrow"] = {Word::kRow};
+    w["emdash"] = {Word::kChar, u'\u2014'};
+    w["endash"] = {Word::kChar, u'\u2013'};
+    w["emspace"] = {Word::kChar, u'\u2003'};
+    w["enspace"] = {Word::kChar, u'\u2002'};
+    w["qmspace"] = {Word::kChar, u'\u2005'};
+    w["bullet"] = {Word::kChar, u'\u2022'};
+    w["lquote"] = {Word::kChar, u'\u2018'};
+    w["rquote"] = {Word::kChar, u'\u2019'};
+    w["ldblquote"] = {Word::kChar, u'\u201C'};
+    w["rdblquote"] = {Word::kChar, u'\u201D'};
+    w["u"] = {Word::kU};
+    w["uc"] = {Word::kUc};
+    w["f"] = {Word::kF};
+    w["deff"] = {Word::kDeff};
+    w["fcharset"] = {Word::kFcharset};
+    w["cpg"] = {Word::kCpg};
+    w["ansi"] = {Word::kAnsi};
+    w["mac"] = {Word::kMac};
+    w["pc"] = {Word::kPc};
+    w["pca"] = {Word::kPca};
+    w["ansicpg"] = {Word::kAnsicpg};
+    w["plain"] = {Word::kPlain};
+    w["v"] = {Word::kHidden};
+    return w;
+  }();
+  return words;
+}
+
+int CharsetCodePage(int charset, int documentCodePage) {
+  switch (charset) {
+    case 0: return documentCodePage;  // ANSI: the writer's own code page
+    case 1: return documentCodePage;  // DEFAULT
+    case 2: return kCodePageSymbol;
+    case 77: return 10000;
+    case 78: return 10001;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return documentCodePage;
+  }
+}
+
+struct Font {
+  int charset = -1;
+  int codePage = 0;  // \cpg, 0 = none
+  std::string name;
+  const CodePageDecoder* decoder = nullptr;  // resolved on first use
+};
+
+struct GroupState {
+  Dest dest = Dest::kBody;
+  Dest uprOuter = Dest::kBody;  // destination an \ud inside \upr returns to
+  bool hidden = false;
+  bool atStart = true;       // no token read in this group yet
+  bool starred = false;      // the group began with \*
+  std::int32_t uc = 1;
+  std::int32_t font = -1;
+};
+
+class Reader {
+ public:
+  explicit Reader(WpDocument& doc) : doc_(doc), text_(doc.text) {}
+
+  void Run(std::string_view rtf) {
+    text_.reserve(text_.size() + rtf.size() / 2);
+    RtfTokenizer tokens(rtf);
+    for (RtfToken t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
+      if (t.kind == RtfTokenKind::kText) {
+        OnText(t.bytes);
+        continue;
+      }
+      if (t.kind == RtfTokenKind::kHexByte) {
+        OnHex(t.byte);
+        continue;
+      }
+      Flush();
+      switch (t.kind) {
+        case RtfTokenKind::kGroupOpen: OpenGroup(); break;
+        case RtfTokenKind::kGroupClose: CloseGroup(); break;
+        case RtfTokenKind::kControlWord: OnWord(t); break;
+        case RtfTokenKind::kControlSymbol: OnSymbol(t.symbol); break;
+        case RtfTokenKind::kBinary: Consume(); break;
+        default: break;
+      }
+    }
+    Flush();
+    FixSurrogates();
+  }
+
+ private:
+  GroupState& S() { return stack_.back(); }
+
+  // Each token of a \u fallback counts as one character to skip; returns true if skipped.
+  bool Consume() {
+    S().atStart = false;
+    if (skip_ == 0) return false;
+    --skip_;
+    return true;
+  }
+
+  bool Emitting() const { return stack_.back().dest == Dest::kBody && !stack_.back().hidden; }
+
+  const CodePageDecoder& Decoder() {
+    if (S().font >= 0) {
+      auto it = fonts_.find(S().font);
+      if (it != fonts_.end()) {
+        Font& f = it->second;
+        if (!f.decoder) f.decoder = &CodePageDecoder::For(FontCodePage(f));
+        return *f.decoder;
+      }
+    }
+    if (!docDecoder_ || docDecoder_->CodePage() != docCodePage_)
+      docDecoder_ = &CodePageDecoder::For(docCodePage_);
+    return *docDecoder_;
+  }
+
+  int FontCodePage(const Font& f) const {
+    if (f.codePage > 0) return f.codePage;
+    if (f.charset == 2) return f.name == "Symbol" ? kCodePageSymbol : kCodePageSymbolPrivateUse;
+    return CharsetCodePage(f.charset, docCodePage_);
+  }
+
+  void OnText(std::string_view bytes) {
+    GroupState& s = S();
+    s.atStart = false;
+    if (skip_ > 0) {
+      const std::size_t n = std::min<std::size_t>(skip_, bytes.size());
+      skip_ -= static_cast<std::int32_t>(n);
+      bytes.remove_prefix(n);
+      if (bytes.empty()) return;
+    }
+    if (s.dest == Dest::kFontTable) {
+      for (char c : bytes) FontNameByte(c);
+      return;
+    }
+    if (!Emitting()) return;
+    const CodePageDecoder& d = Decoder();
+    if (!d.IsSingleByte()) {
+      pending_.append(bytes);
+      pendingDecoder_ = &d;
+      return;
+    }
+    const std::size_t old = text_.size();
+    text_.resize(old + bytes.size());
+    char16_t* out = text_.data() + old;
+    for (unsigned char c : bytes) *out++ = d.Byte(c);
+  }
+
+  void OnHex(std::uint8_t byte) {
+    if (Consume()) return;
+    if (S().dest == Dest::kFontTable) {
+      FontNameByte(static_cast<char>(byte));
+      return;
+    }
+    if (!Emitting()) return;
+    const CodePageDecoder& d = Decoder();
+    if (d.IsSingleByte()) {
+      text_ += d.Byte(byte);
+    } else {
+      pending_ += static_cast<char>(byte);
+      pendingDecoder_ = &d;
+    }
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    pendingDecoder_->Decode(pending_, text_);
+    pending_.clear();
+  }
+
+  void FontNameByte(char c) {
+    if (fontDef_ < 0) return;
+    Font& f = fonts_[fontDef_];
+    if (c == ';') {
+      fontDef_ = -1;  // later text up to the next \f is not part of a name
+      return;
+    }
+    if (f.name.size() < 256) f.name += c;
+  }
+
+  void Emit(char16_t ch) {
+    if (Emitting()) text_ += ch;
+  }
+
+  void OpenGroup() {
+    skip_ = 0;
+    if (stack_.size() >= kRtfMaxDepth) {
+      ++overflow_;
+      return;
+    }
+    GroupState next = S();
+    next.atStart = true;
+    next.starred = false;
+    stack_.push_back(next);
+  }
+
+  void CloseGroup() {
+    skip_ = 0;
+    if (overflow_ > 0) {
+      --overflow_;
+      return;
+    }
+    if (stack_.size() > 1) stack_.pop_back();  // a stray '}' closes nothing
+  }
+
+  void OnSymbol(char c) {
+    GroupState& s = S();
+    if (c == '*') {
+      if (s.atStart) s.starred = true;  // elsewhere it marks nothing
+      return;
+    }
+    if (Consume()) return;
+    switch (c) {
+      case '\\':
+      case '{':
+      case '}': EmitText(static_cast<char16_t>(c)); break;
+      case '~': Emit(u'\u00A0'); break;
+      case '-': Emit(u'\u00AD'); break;
+      case '_': Emit(u'\u2011'); break;
+      case '\t': Emit(kTab); break;
+      default: break;  // \: \| and unknown symbols carry no text
+    }
+  }
+
+  // A literal character: in the font table it belongs to the font's name.
+  void EmitText(char16_t c) {
+    if (S().dest == Dest::kFontTable)
+      FontNameByte(static_cast<char>(c));
+    else
+      Emit(c);
+  }
+
+  void OnWord(const RtfToken& t) {
+    GroupState& s = S();
+    const bool first = s.atStart;
+    const bool starred = s.starred;
+    s.starred = false;
+    const auto& words = Words();
+    auto it = words.find(t.name);
+    const WordInfo info = it == words.end() ? WordInfo{Word::kUnknown} : it->second;
+    switch (info.word) {
+      case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
+      case Word::kFontTable: s.dest = Dest::kFontTable; fontDef_ = -1; Consume(); return;
+      case Word::kUpr: s.uprOuter = s.dest; s.dest = Dest::kSkip; Consume(); return;
+      case Word::kUd: s.dest = s.uprOuter; Consume(); return;
+      case Word::kBodyDestination: Consume(); return;
+      default: break;
+    }
+    if (starred && first) {  // an ignorable destination we do not know
+      s.dest = Dest::kSkip;
+      Consume();
+      return;
+    }
+    if (Consume()) return;
+    const std::int32_t p = t.param;
+    switch (info.word) {
+      case Word::kPar: Emit(kParagraphEnd); break;
+      case Word::kLine: Emit(kLineBreak); break;
+      case Word::kTab: Emit(kTab); break;
+      case Word::kCell:
+        if (Emitting()) {
+          doc_.cellEnds.push_back(text_.size());
+          text_ += kTab;
+        }
+        break;
+      case Word::kRow:
+        if (Emitting()) {
+          // the last cell's TAB separates nothing
+          if (!doc_.cellEnds.empty() && doc_.cellEnds.back() + 1 == text_.size()) {
+            doc_.cellEnds.pop_back();
+            text_.pop_back();
+          }
+          text_ += kParagraphEnd;
+        }
+        break;
+      case Word::kChar: Emit(info.ch); break;
+      case Word::kU:
+        if (t.hasParam) OnUnicode(p);
+        break;
+      case Word::kUc:
+        if (t.hasParam) s.uc = std::clamp<std::int32_t>(p, 0, 1 << 16);
+        break;
+      case Word::kF:
+        if (s.dest == Dest::kFontTable) {
+          fontDef_ = p;
+          if (fonts_.size() < kMaxFonts || fonts_.count(p)) fonts_[p];
+          else fontDef_ = -1;
+        } else {
+          s.font = p;
+        }
+        break;
+      case Word::kDeff: deff_ = p; s.font = p; break;
+      case Word::kFcharset:
+        if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].charset = p;
+        break;
+      case Word::kCpg:
+        if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].codePage = p;
+        break;
+      case Word::kAnsi: docCodePage_ = 1252; break;
+      case Word::kMac: docCodePage_ = 10000; break;
+      case Word::kPc: docCodePage_ = 437; break;
+      case Word::kPca: docCodePage_ = 850; break;
+      case Word::kAnsicpg: docCodePage_ = p; break;
+      case Word::kPlain:
+        s.hidden = false;
+        s.font = deff_;
+        break;
+      case Word::kHidden: s.hidden = !t.hasParam || p != 0; break;
+      default: break;
+    }
+  }
+
+  void OnUnicode(std::int32_t p) {
+    std::int32_t code = p < 0 ? p + 65536 : p;
+    char16_t ch = code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : u'\uFFFD';
+    // Word writes Symbol-font characters in the private use area
+    if (ch >= 0xF020 && ch <= 0xF0FF && Decoder().CodePage() == kCodePageSymbol)
+      ch = Decoder().Byte(static_cast<unsigned char>(ch - 0xF000));
+    EmitText(ch);
+    skip_ = S().uc;
+  }
+
+  void FixSurrogates() {
+    const std::size_t n = text_.size();
+    for (std::size_t i = start_; i < n; ++i) {
+      const char16_t c = text_[i];
+      if (c < 0xD800 || c > 0xDFFF) continue;
+      if (c <= 0xDBFF && i + 1 < n && text_[i + 1] >= 0xDC00 && text_[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      text_[i] = u'\uFFFD';
+    }
+  }
+
+  static constexpr std::size_t kMaxFonts = 4096;
+
+  WpDocument& doc_;
+  String& text_;
+  std::size_t start_ = text_.size();
+  std::vector<GroupState> stack_{GroupState{}};
+  std::size_t overflow_ = 0;
+  std::int32_t skip_ = 0;
+  int docCodePage_ = 1252;
+  std::int32_t deff_ = -1;
+  std::int32_t fontDef_ = -1;
+  std::unordered_map<std::int32_t, Font> fonts_;
+  const CodePageDecoder* docDecoder_ = nullptr;
+  std::string pending_;
+  const CodePageDecoder* pendingDecoder_ = nullptr;
+};
+
+}  // namespace
+
+void AppendRtf(std::string_view rtf, WpDocument& doc) { Reader(doc).Run(rtf); }
+
+WpDocument ReadRtf(std::string_view rtf) {
+  WpDocument doc;
+  AppendRtf(rtf, doc);
+  return doc;
+}

@@ -1,0 +1,128 @@
+#include "platform/rtf/rtf_tokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+// Bytes that end a text run.
+constexpr std::array<bool, 256> kStops = [] {
+  std::array<bool, 256> t{};
+  t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
+  return t;
+}();
+
+RtfToken Token(RtfTokenKind kind) {
+  RtfToken t;
+  t.kind = kind;
+  return t;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+RtfToken RtfTokenizer::Next() {
+  const std::size_t n = in_.size();
+  while (pos_ < n) {
+    const char c = in_[pos_];
+    switch (c) {
+      case '{':
+        ++pos_;
+        return Token(RtfTokenKind::kGroupOpen);
+      case '}':
+        ++pos_;
+        return Token(RtfTokenKind::kGroupClose);
+      case '\\': {
+        RtfToken t;
+        if (ReadControl(t)) return t;
+        continue;
+      }
+      case '\r':
+      case '\n':
+        ++pos_;
+        continue;
+      default: {
+        std::size_t end = pos_ + 1;
+        while (end < n && !kStops[static_cast<unsigned char>(in_[end])]) ++end;
+        RtfToken t = Token(RtfTokenKind::kText);
+        t.bytes = in_.substr(pos_, end - pos_);
+        pos_ = end;
+        return t;
+      }
+    }
+  }
+  return {};
+}
+
+bool RtfTokenizer::ReadControl(RtfToken& t) {
+  const std::size_t n = in_.size();
+  ++pos_;  // the backslash
+  if (pos_ >= n) return false;  // a lone backslash at the end says nothing
+  const char c = in_[pos_];
+  if (!IsLetter(c)) {
+    ++pos_;
+    if (c == '\'') {
+      // \'hh; a truncated or malformed escape yields what hex digits there are
+      int value = 0;
+      int digits = 0;
+      while (digits < 2 && pos_ < n && HexValue(in_[pos_]) >= 0) {
+        value = value * 16 + HexValue(in_[pos_]);
+        ++pos_;
+        ++digits;
+      }
+      if (digits == 0) return false;
+      t = Token(RtfTokenKind::kHexByte);
+      t.byte = static_cast<std::uint8_t>(value);
+      return true;
+    }
+    // "\<CR>" and "\<LF>" are paragraph marks, like \par
+    if (c == '\r' || c == '\n') {
+      t = Token(RtfTokenKind::kControlWord);
+      t.name = "par";
+      return true;
+    }
+    t = Token(RtfTokenKind::kControlSymbol);
+    t.symbol = c;
+    return true;
+  }
+  const std::size_t start = pos_;
+  while (pos_ < n && IsLetter(in_[pos_])) ++pos_;
+  t = Token(RtfTokenKind::kControlWord);
+  t.name = in_.substr(start, pos_ - start);
+  bool negative = false;
+  if (pos_ + 1 < n && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
+    negative = true;
+    ++pos_;
+  }
+  if (pos_ < n && IsDigit(in_[pos_])) {
+    t.hasParam = true;
+    std::int64_t value = 0;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    while (pos_ < n && IsDigit(in_[pos_])) {
+      value = value * 10 + (in_[pos_] - '0');
+      if (value > kMax + 1) value = kMax + 1;  // saturate; the digits still get consumed
+      ++pos_;
+    }
+    if (negative) value = -value;
+    if (value > kMax) value = kMax;
+    t.param = static_cast<std::int32_t>(value);
+  }
+  if (pos_ < n && in_[pos_] == ' ') ++pos_;
+  if (t.name == "bin" && t.hasParam && t.param > 0) {
+    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
+    t = Token(RtfTokenKind::kBinary);
+    t.bytes = in_.substr(pos_, len);
+    pos_ += len;
+  }
+  return true;
+}

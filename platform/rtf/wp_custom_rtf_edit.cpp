@@ -1,0 +1,115 @@
+#include "platform/rtf/wp_custom_rtf_edit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtf/plain_text_writer.h"
+#include "platform/rtf/rtf_error.h"
+#include "platform/rtf/rtf_reader.h"
+#include "platform/rtf/rtf_writer.h"
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+enum class Format { kAnsi, kRtf };
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Upper(s[i]) != prefix[i]) return false;
+  return true;
+}
+
+Format ParseFormat(std::u16string_view name) {
+  if (name.size() == 4 && StartsWithNoCase(name, u"ANSI")) return Format::kAnsi;
+  if (StartsWithNoCase(name, u"RTF") && (name.size() == 3 || name[3] == u'-'))
+    return Format::kRtf;
+  throw ERtfError("unknown document format \"" + StringToUtf8(name) + "\"");
+}
+
+}  // namespace
+
+void TWPAbstractCharAttrInterface::SetFontName(const String& name) {
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.fontName = name; });
+}
+
+void TWPAbstractCharAttrInterface::SetFontSize(float size) {
+  if (!std::isfinite(size)) return;
+  const float points = std::clamp(std::fabs(size), 0.5f, 1638.0f);
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.fontSize = points; });
+}
+
+void TWPAbstractCharAttrInterface::SetColor(TColor color) {
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.color = color; });
+}
+
+void TWPAbstractCharAttrInterface::SetFontStyle(TFontStyles styles) {
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.style = styles; });
+}
+
+std::unique_ptr<TWPCustomRtfEdit> TWPCustomRtfEdit::CreateDynamic() {
+  return std::unique_ptr<TWPCustomRtfEdit>(new TWPCustomRtfEdit());
+}
+
+bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view formatName,
+                                      bool withClear) {
+  if (ParseFormat(formatName) != Format::kRtf)
+    throw ERtfError("documents load from RTF only");
+  if (withClear) Clear();
+  const std::size_t old = doc_.text.size();
+  if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
+    doc_.runs.push_back({old, WpCharAttr{}});
+  AppendRtf(StringToAnsi(x), doc_);
+  return x.starts_with(u"{\\rtf");
+}
+
+bool TWPCustomRtfEdit::CheckHasBody() {
+  selStart_ = 0;
+  selLength_ = 0;
+  return true;
+}
+
+void TWPCustomRtfEdit::Clear() {
+  doc_ = WpDocument{};
+  selStart_ = 0;
+  selLength_ = 0;
+}
+
+void TWPCustomRtfEdit::SetText(const String& text) {
+  Clear();
+  String& out = doc_.text;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += kParagraphEnd;
+    } else if (c == u'\n') {
+      out += kParagraphEnd;
+    } else {
+      out += c;
+    }
+  }
+}
+
+void TWPCustomRtfEdit::SetSelStart(std::int32_t start) { selStart_ = start; }
+void TWPCustomRtfEdit::SetSelLength(std::int32_t length) { selLength_ = length; }
+
+WpRange TWPCustomRtfEdit::Selection() const {
+  // a negative length selects backwards from the start
+  const std::int64_t a = selStart_;
+  const std::int64_t b = a + selLength_;
+  const std::int64_t size = static_cast<std::int64_t>(doc_.text.size());
+  const auto clip = [&](std::int64_t v) { return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, size)); };
+  return {clip(std::min(a, b)), clip(std::max(a, b))};
+}
+
+std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view formatName, bool onlySelection,
+                                           bool cellsAsParagraphs) {
+  const WpRange range = onlySelection ? Selection() : WpRange{0, doc_.text.size()};
+  if (ParseFormat(formatName) == Format::kAnsi)
+    return PlainTextToAnsi(WritePlainText(doc_, range, cellsAsParagraphs));
+  return WriteRtf(doc_, range);
+}

@@ -1,0 +1,71 @@
+// A windowless word-processing document: loads RTF, takes a plain text, formats a selection and
+// gives its content as plain text or RTF, always as 8-bit Windows-1252 text. The long-text
+// routines use one per conversion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/rtf/wp_char_attr.h"
+#include "platform/rtf/wp_document.h"
+#include "platform/rtl/string.h"
+
+class TWPCustomRtfEdit;
+
+/// The character attributes of an edit's current selection; each setter applies to all of it.
+class TWPAbstractCharAttrInterface {
+ public:
+  void SetFontName(const String& name);
+  /// Points; the magnitude counts, rounded to half points within 0.5 to 1638.
+  void SetFontSize(float size);
+  void SetColor(TColor color);
+  /// Replaces the styles of the selection by styles.
+  void SetFontStyle(TFontStyles styles);
+
+ private:
+  friend class TWPCustomRtfEdit;
+  explicit TWPAbstractCharAttrInterface(TWPCustomRtfEdit& edit) : edit_(edit) {}
+  TWPCustomRtfEdit& edit_;
+};
+
+class TWPCustomRtfEdit {
+ public:
+  static std::unique_ptr<TWPCustomRtfEdit> CreateDynamic();
+  virtual ~TWPCustomRtfEdit() = default;
+  TWPCustomRtfEdit(const TWPCustomRtfEdit&) = delete;
+  TWPCustomRtfEdit& operator=(const TWPCustomRtfEdit&) = delete;
+
+  /// Reads x, whose characters are the bytes of an RTF text, in the format named by formatName
+  /// (a name starting with "RTF", such as "RTF-novariables"). Without withClear the content goes
+  /// after what the document holds. False when x does not start with "{\rtf"; it is read anyway.
+  /// Throws ERtfError for any other format name.
+  bool LoadFromString(const String& x, std::u16string_view formatName, bool withClear);
+  /// Puts the cursor at the start of the body text.
+  bool CheckHasBody();
+  virtual void Clear();
+  /// The Text property: replaces the content by a plain text whose CR LF, CR and LF each end a
+  /// paragraph.
+  void SetText(const String& text);
+  void SetSelStart(std::int32_t start);
+  void SetSelLength(std::int32_t length);
+  TWPAbstractCharAttrInterface& SelectedTextAttr() { return attr_; }
+  /// The document ("ANSI": plain text with CR LF line ends; "RTF...": RTF) as Windows-1252
+  /// bytes. Throws ERtfError for any other format name.
+  virtual std::string AsANSIString(std::u16string_view formatName, bool onlySelection,
+                                   bool cellsAsParagraphs);
+
+  const WpDocument& Document() const { return doc_; }
+  /// The selection as text positions, clipped to the document.
+  WpRange Selection() const;
+
+ private:
+  friend class TWPAbstractCharAttrInterface;
+  TWPCustomRtfEdit() : attr_(*this) {}
+
+  WpDocument doc_;
+  std::int32_t selStart_ = 0;
+  std::int32_t selLength_ = 0;
+  TWPAbstractCharAttrInterface attr_;
+};

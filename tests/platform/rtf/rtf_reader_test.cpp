@@ -1,0 +1,167 @@
+#include "platform/rtf/rtf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtf/plain_text_writer.h"
+
+namespace {
+
+std::string PlainOf(std::string_view rtf) {
+  const WpDocument doc = ReadRtf(rtf);
+  return StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, false));
+}
+
+struct Case {
+  const char* name;
+  std::string_view rtf;
+  const char* plain;  // UTF-8
+};
+
+class ReaderTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ReaderTest, PlainText) { EXPECT_EQ(PlainOf(GetParam().rtf), GetParam().plain); }
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, ReaderTest,
+    testing::Values(
+        Case{"Plain", "{\\rtf1\\ansi Hello, world}", "Hello, world"},
+        Case{"SourceLineEndsIgnored", "{\\rtf1 one\r\ntwo\nthree}", "onetwothree"},
+        Case{"Escapes", "{\\rtf1 a\\\\b\\{c\\}}", "a\\b{c}"},
+        Case{"UnknownWordsIgnored", "{\\rtf1 \\foo12 \\bar a}", "a"},
+        Case{"BinPayloadSkipped", "{\\rtf1 a{\\bin5 }}}}}b}", "ab"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Structure, ReaderTest,
+    testing::Values(
+        Case{"Paragraphs", "{\\rtf1 a\\par b\\sect c\\page d}", "a\r\nb\r\nc\r\nd"},
+        Case{"TrailingPar", "{\\rtf1 a\\par }", "a\r\n"},
+        Case{"LineAndTab", "{\\rtf1 a\\line b\\tab c}", "a\r\nb\tc"},
+        Case{"Table",
+             "{\\rtf1 \\trowd\\cellx1\\cellx2 \\intbl a\\cell b\\cell\\row"
+             "\\trowd\\cellx1\\cellx2 \\intbl c\\cell d\\cell\\row after}",
+             "a\tb\r\nc\td\r\nafter"},
+        Case{"NestedTable",
+             "{\\rtf1 \\intbl x\\cell \\itap2 y\\nestcell z\\nestcell{\\*\\nesttableprops\\nestrow}"
+             "\\cell\\row}",
+             "x\ty\tz\r\n\r\n"},
+        Case{"EmptyCells", "{\\rtf1 \\cell\\cell\\row}", "\t\r\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, ReaderTest,
+    testing::Values(
+        Case{"Tables",
+             "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
+             "{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}body}",
+             "body"},
+        Case{"IgnorableUnknown", "{\\rtf1 a{\\*\\unknowndest secret}b}", "ab"},
+        Case{"StarInsideGroupIsNoDestination", "{\\rtf1 {\\f0\\*\\cs7 kept}}", "kept"},
+        Case{"Picture", "{\\rtf1 a{\\pict\\wmetafile8 0a0b0c}b}", "ab"},
+        Case{"Object", "{\\rtf1 a{\\object{\\*\\objdata 0102}{\\result r}}b}", "ab"},
+        Case{"FieldResultOnly",
+             "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}}", "link"},
+        Case{"NestedFields",
+             "{\\rtf1 {\\field{\\*\\fldinst A}{\\fldrslt x{\\field{\\fldinst B}{\\fldrslt 42}}}}}",
+             "x42"},
+        Case{"Hidden", "{\\rtf1 a\\v secret\\v0 b{\\v more}c\\v x\\plain d}", "abcd"},
+        Case{"HeadersFooters", "{\\rtf1 {\\header h}{\\footerr f}body}", "body"},
+        Case{"Footnote", "{\\rtf1 a{\\footnote note}b}", "anoteb"},
+        Case{"ListText", "{\\rtf1 {\\listtext 1.\\tab}Item}", "1.\tItem"},
+        Case{"UprPrefersUd", "{\\rtf1 {\\upr{ansi}{\\*\\ud{\\u955?}}}}", "λ"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, ReaderTest,
+    testing::Values(
+        Case{"Specials",
+             "{\\rtf1 \\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
+             "—–•‘’“”"},
+        Case{"Spaces", "{\\rtf1 a\\~b\\emspace c\\enspace d\\qmspace e}", "a\u00A0b\u2003c\u2002d\u2005e"},
+        Case{"Hyphens", "{\\rtf1 soft\\-hyphen non\\_breaking}", "soft\u00ADhyphen non\u2011breaking"},
+        Case{"Ansi", "{\\rtf1\\ansi caf\\'e9 \\'80}", "café €"},
+        Case{"AnsiCpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При"},
+        Case{"FontCharsets",
+             "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset238 B;}{\\f2\\fcharset161 "
+             "C;}{\\f3\\fcharset162 D;}{\\f4\\fcharset186 E;}{\\f5\\fcharset204 F;}}"
+             "\\f0\\'e9\\f1\\'b9\\f2\\'e1\\f3\\'fe\\f4\\'e0\\f5\\'e0}",
+             "éąαşąа"},
+        Case{"FontCpg", "{\\rtf1{\\fonttbl{\\f0\\cpg850 X;}}\\f0\\'82}", "é"},
+        Case{"OemPages", "{\\rtf1\\pc \\'82{\\fonttbl{\\f1\\fcharset255 Y;}}\\f1\\'82}", "éé"},
+        Case{"CharsetScopedToGroup",
+             "{\\rtf1{\\fonttbl{\\f1\\fcharset204 R;}}{\\f1\\'e0}\\'e0}", "аà"},
+        Case{"ShiftJis", "{\\rtf1{\\fonttbl{\\f1\\fcharset128 MS;}}\\f1\\'82\\'b1\\'82\\'f1}", "こん"},
+        Case{"Gbk", "{\\rtf1\\ansicpg936 \\'c4\\'e3\\'ba\\'c3}", "你好"},
+        Case{"Big5", "{\\rtf1{\\fonttbl{\\f1\\fcharset136 M;}}\\f1\\'a7\\'41}", "你"},
+        Case{"Korean", "{\\rtf1{\\fonttbl{\\f1\\fcharset129 M;}}\\f1\\'be\\'c8}", "안"},
+        Case{"RawDoubleByte", "{\\rtf1\\ansicpg932 \x82\xa0}", "あ"},
+        Case{"DanglingLeadByte", "{\\rtf1\\ansicpg932 \\'82\\par x}", "\uFFFD\r\nx"},
+        Case{"Utf8Page", "{\\rtf1\\ansicpg65001 \\'e2\\'82\\'ac}", "€"},
+        Case{"SymbolFont",
+             "{\\rtf1{\\fonttbl{\\f3\\fcharset2 Symbol;}}{\\f3 \\'61\\'b7\\u-3913?}}", "α••"},
+        Case{"OtherSymbolFont", "{\\rtf1{\\fonttbl{\\f4\\fcharset2 Wingdings;}}{\\f4 \\'a7}}",
+             "\uF0A7"},
+        Case{"OldStyleFontTable",
+             "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\fcharset204 T;}\\f1\\'e0}", "а"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Unicode, ReaderTest,
+    testing::Values(
+        Case{"SkipsOneByDefault", "{\\rtf1 \\u955?x}", "λx"},
+        Case{"NegativeValue", "{\\rtf1 \\u-4064?}", "\uF020"},
+        Case{"UcZero", "{\\rtf1\\uc0 \\u955 x}", "λx"},
+        Case{"UcTwoSkipsHexAndText", "{\\rtf1\\uc2 \\u955\\'e9\\'e9x\\u955 abx}", "λxλx"},
+        Case{"UcScopedToGroup", "{\\rtf1 {\\uc2 \\u955 ab}\\u955 ab}", "λλb"},
+        Case{"SkipCountsControlWords", "{\\rtf1 \\u8212\\emdash x}", "—x"},
+        Case{"SkipEndsAtGroup", "{\\rtf1\\uc3 \\u955{a}b}", "λab"},
+        Case{"SurrogatePair", "{\\rtf1 \\u-10240?\\u-8398?}", "𐌲"},
+        Case{"UnpairedSurrogates", "{\\rtf1 a\\u-10187?b\\u-8384?c\\u-8384?\\u-10187?}", "a�b�c��"},
+        Case{"OutOfRange", "{\\rtf1 \\u99999999?}", "\uFFFD"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, ReaderTest,
+    testing::Values(
+        Case{"Empty", "", ""},
+        Case{"NotRtf", "foobar", "foobar"},
+        Case{"TooManyCloses", "{\\rtf1 a}}}b}", "ab"},
+        Case{"TooFewCloses", "{\\rtf1 {\\b a{\\i b", "ab"},
+        Case{"TruncatedInDestination", "{\\rtf1 a{\\fonttbl{\\f0 Ari", "a"},
+        Case{"TruncatedEscape", "{\\rtf1 a\\'", "a"},
+        Case{"TruncatedUnicode", "{\\rtf1 a\\u", "a"},
+        Case{"HugeUc", "{\\rtf1\\uc2147483647 \\u955 abc}d", "λd"},
+        Case{"HugeFontNumbers", "{\\rtf1{\\fonttbl{\\f2147483647\\fcharset204 X;}}"
+                                "\\f2147483647\\'e0\\f-5\\'e0}", "аà"},
+        Case{"UnknownCodePage", "{\\rtf1\\ansicpg99999 \\'e9}", "é"}),
+    CaseName);
+
+TEST(ReaderLimits, DeepNestingKeepsText) {
+  const std::size_t depth = kRtfMaxDepth * 3;
+  const std::string rtf =
+      "{\\rtf1 a" + std::string(depth, '{') + "b" + std::string(depth, '}') + "c\\v}d";
+  EXPECT_EQ(PlainOf(rtf), "abcd");
+}
+
+TEST(ReaderLimits, StateBeyondDepthLimitStaysInside) {
+  // groups past the limit share one state; closing them must still restore the tracked ones
+  const std::size_t depth = kRtfMaxDepth + 10;
+  const std::string rtf = "{\\rtf1 " + std::string(depth, '{') + "\\v x" +
+                          std::string(depth, '}') + "y}";
+  EXPECT_EQ(PlainOf(rtf), "y");
+}
+
+TEST(ReaderAppend, AppendsAfterExistingText) {
+  WpDocument doc;
+  AppendRtf("{\\rtf1 a\\cell b\\row}", doc);
+  AppendRtf("{\\rtf1 c\\cell d\\row}", doc);
+  EXPECT_EQ(StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, false)), "a\tb\r\nc\td\r\n");
+  EXPECT_EQ(StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, true)),
+            "a\r\nb\r\nc\r\nd\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "platform/rtf/wp_custom_rtf_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/rtf/rtf_error.h"
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+// How the conversion routines drive the document, RTF to plain text.
+std::string TextOfRtf(std::string_view rtf) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
+  edit->CheckHasBody();
+  return edit->AsANSIString(u"ANSI", false, false);
+}
+
+// ... and plain text to RTF.
+std::string RtfOfText(const String& text, const String& font, float size, TColor color,
+                      bool bold) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->CheckHasBody();
+  edit->Clear();
+  edit->SetText(text);
+  edit->SetSelStart(0);
+  edit->SetSelLength(static_cast<std::int32_t>(text.size()));
+  edit->SelectedTextAttr().SetFontName(font);
+  edit->SelectedTextAttr().SetFontSize(size);
+  edit->SelectedTextAttr().SetColor(color);
+  if (bold) edit->SelectedTextAttr().SetFontStyle(TFontStyle::fsBold);
+  return edit->AsANSIString(u"RTF-novariables", false, false);
+}
+
+TEST(RtfEditPlainText, CrLfLineEndsAndAnsiBytes) {
+  EXPECT_EQ(TextOfRtf("{\\rtf1\\ansi Zeile 1\\par Zeile 2\\line Gr\\'fc\\'dfe \\u8364?}"),
+            "Zeile 1\r\nZeile 2\r\nGr\xfc\xdf" "e \x80");
+}
+
+TEST(RtfEditPlainText, CharactersOutsideAnsiAreSubstituted) {
+  // one '?' per character (a surrogate pair is one); RTF's own hyphen and spaces degrade
+  EXPECT_EQ(TextOfRtf("{\\rtf1 \\u955?\\u-10240?\\u-8398?x\\_\\emspace\\enspace\\qmspace\\~}"),
+            "??x-   \xa0");
+}
+
+TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  EXPECT_FALSE(edit->LoadFromString(u"plain", u"RTF-novariables", false));
+  EXPECT_TRUE(edit->LoadFromString(u"{\\rtf1 x}", u"RTF-novariables", false));
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "plainx");
+}
+
+TEST(RtfEditPlainText, LoadWithAndWithoutClear) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(u"{\\rtf1 a}", u"RTF-novariables", false);
+  edit->LoadFromString(u"{\\rtf1 b}", u"RTF-novariables", false);
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "ab");
+  edit->LoadFromString(u"{\\rtf1 c}", u"RTF-novariables", true);
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "c");
+  edit->Clear();
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "");
+}
+
+TEST(RtfEditPlainText, CellsAsParagraphs) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(u"{\\rtf1 a\\tab b\\cell c\\cell\\row}", u"RTF", false);
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "a\tb\tc\r\n");
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, true), "a\tb\r\nc\r\n");
+}
+
+TEST(RtfEditFormats, UnknownFormatNamesFail) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  EXPECT_THROW(edit->AsANSIString(u"HTML", false, false), ERtfError);
+  EXPECT_THROW(edit->AsANSIString(u"RTFX", false, false), ERtfError);
+  EXPECT_THROW(edit->LoadFromString(u"x", u"ANSI", false), ERtfError);
+  EXPECT_THROW(edit->LoadFromString(u"{\\rtf1 x}", u"", false), ERtfError);
+  EXPECT_NO_THROW(edit->AsANSIString(u"ansi", false, false));
+  EXPECT_NO_THROW(edit->AsANSIString(u"RTF", false, false));
+}
+
+TEST(RtfEditText, LineEndsBecomeParagraphs) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(u"a\rb\nc\r\nd\n\re");
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+}
+
+TEST(RtfEditConvert, OneFontSizeColourOverTheText) {
+  const std::string rtf = RtfOfText(u"  Zeile 1\r\nZeile 2  ", u"Tahoma", 10, 0, false);
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 Tahoma;}}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\plain\\f0\\fs20\\cf1   Zeile 1\\par\r\nZeile 2  }"), std::string::npos)
+      << rtf;
+  EXPECT_EQ(rtf.find("\\cf1\\b"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("Times"), std::string::npos) << rtf;
+  EXPECT_NE(RtfOfText(u"x", u"Tahoma", 10, 0, true).find("\\cf1\\b x}"), std::string::npos);
+}
+
+TEST(RtfEditConvert, RtfReadsBackToTheText) {
+  const std::string rtf = RtfOfText(u"Grüße €\r\n\u03bb", u"Tahoma", 10, 0, true);
+  EXPECT_EQ(TextOfRtf(rtf), "Gr\xfc\xdf" "e \x80\r\n?");
+}
+
+struct SizeCase {
+  float size;
+  const char* fs;
+};
+
+class RtfEditFontSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(RtfEditFontSize, HalfPoints) {
+  const std::string rtf = RtfOfText(u"x", u"Arial", GetParam().size, 0, false);
+  EXPECT_NE(rtf.find(std::string("\\fs") + GetParam().fs + "\\"), std::string::npos) << rtf;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RtfEditFontSize,
+    testing::Values(SizeCase{10, "20"}, SizeCase{10.5f, "21"}, SizeCase{10.3f, "21"},
+                    SizeCase{-8, "16"}, SizeCase{0, "1"}, SizeCase{1e9f, "3276"},
+                    SizeCase{std::numeric_limits<float>::quiet_NaN(), "24"}));
+
+TEST(RtfEditSelection, AttributesApplyToTheSelectionOnly) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(u"abcdef");
+  edit->SetSelStart(4);
+  edit->SetSelLength(-2);  // backwards: c and d
+  edit->SelectedTextAttr().SetFontStyle(TFontStyle::fsBold | TFontStyle::fsItalic);
+  edit->SetSelStart(3);
+  edit->SetSelLength(100);  // clipped at the end: d, e, f
+  edit->SelectedTextAttr().SetColor(0x0000FF);
+  const auto runs = edit->Document().RunsIn({0, 6});
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].first.end, 2u);
+  EXPECT_EQ(runs[1].first.end, 3u);
+  EXPECT_TRUE(runs[1].second.style.Contains(TFontStyle::fsItalic));
+  EXPECT_EQ(runs[1].second.color, 0);
+  EXPECT_EQ(runs[2].first.end, 4u);
+  EXPECT_TRUE(runs[2].second.style.Contains(TFontStyle::fsBold));
+  EXPECT_EQ(runs[2].second.color, 0x0000FF);
+  EXPECT_EQ(runs[3].second.style, TFontStyles{});
+  EXPECT_EQ(runs[3].second.color, 0x0000FF);
+
+  const std::string rtf = edit->AsANSIString(u"RTF", false, false);
+  EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\cf1\\b\\i c\\plain"), std::string::npos) << rtf;
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", true, false), "def");
+  EXPECT_EQ(edit->AsANSIString(u"RTF", true, false).find("abc"), std::string::npos);
+}
+
+TEST(RtfEditSelection, EmptySelectionChangesNothing) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(u"abc");
+  edit->SetSelStart(1);
+  edit->SetSelLength(0);
+  edit->SelectedTextAttr().SetFontName(u"Other");
+  EXPECT_EQ(edit->AsANSIString(u"RTF", false, false).find("Other"), std::string::npos);
+}
+
+}  // namespace
