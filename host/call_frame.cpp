@@ -1,0 +1,76 @@
+#include "host/call_frame.h"
+
+#include "host/quillbex.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
+
+namespace {
+thread_local Tdm1* t_current = nullptr;
+}
+
+Tdm1* CurrentDataModule() { return t_current; }
+
+CurrentModuleScope::CurrentModuleScope(Tdm1* module) : previous_(t_current) { t_current = module; }
+CurrentModuleScope::~CurrentModuleScope() { t_current = previous_; }
+
+void WriteErrorRow(Tdm1& module, int64_t code, const String& message) {
+  module.DataConn->Execute(u"INSERT INTO __error VALUES ( " + IntToStr(code) + u", " + QuotedStr(message) + u" )");
+}
+
+uint32_t WriteErrorRowForCurrentException(Tdm1& module) {
+  uint32_t code = 1;
+  try {
+    try {
+      throw;
+    } catch (const EADSDatabaseError& e) {
+      code = e.ACEErrorCode;
+      WriteErrorRow(module, e.ACEErrorCode, e.Message());
+    } catch (const Exception& e) {
+      WriteErrorRow(module, 1, e.Message());
+    } catch (const std::exception& e) {
+      WriteErrorRow(module, 1, Utf8ToString(e.what()));
+    } catch (...) {
+      WriteErrorRow(module, 1, u"Unbekannter Fehler");
+    }
+    return 0;
+  } catch (...) {
+    // The row cannot reach the client: the result carries the failure instead.
+    return code ? code : 1;
+  }
+}
+
+void WriteSingleValue(Tdm1& module, const String& value) {
+  module.DataConn->Execute(u"insert into __output VALUES(" + QuotedStr(value) + u")");
+}
+
+uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, RowCount count,
+                      const std::function<uint32_t(Tdm1&)>& steps) {
+  Tdm1* module = nullptr;
+  try {
+    if (!AEPSessionMgr) return 5121;
+    module = AEPSessionMgr->GetDM(int32_t(ulConnectionID));
+  } catch (const EADSDatabaseError& e) {
+    return e.ACEErrorCode;
+  } catch (...) {
+    return 1;
+  }
+  CurrentModuleScope scope(module);
+  if (count == RowCount::kOneAfterLookup && pulNumRowsAffected) *pulNumRowsAffected = 1;
+  try {
+    uint32_t rows = steps(*module);
+    if (count == RowCount::kFromSteps && pulNumRowsAffected) *pulNumRowsAffected = rows;
+    return 0;
+  } catch (...) {
+    return WriteErrorRowForCurrentException(*module);
+  }
+}
+
+void AnswerFrame(const std::function<void()>& produce, const std::function<void()>& fallback) {
+  try {
+    produce();
+  } catch (const EMethodMissing&) {
+    throw;
+  } catch (...) {
+    fallback();
+  }
+}

@@ -1,0 +1,54 @@
+// Tdm1: the per-connection data module. Startup makes one for each client connection; every
+// procedure call of that connection works through its DataConn, tblInput and tblOutput.
+#pragma once
+
+#include <memory>
+
+#include "platform/data/ads_connection.h"
+#include "platform/data/ads_settings.h"
+#include "platform/data/ads_table.h"
+#include "platform/data/data_module.h"
+#include "platform/rtl/exceptions.h"
+
+class Tdm1 : public TDataModule {
+ public:
+  // Components in the order the module makes them; tables refer to DataConn.
+  std::unique_ptr<TAdsConnection> DataConn;
+  std::unique_ptr<TAdsTable> tblInput;
+  std::unique_ptr<TAdsTable> tblOutput;
+
+  void DataModuleCreate(TObject* Sender);
+  void DataModuleDestroy(TObject* Sender);
+
+  // Business methods of the procedures.
+  int GetOPData(const String& AOPTyp, const String& ANummerVon, const String& ANummerBis,
+                const String& AKontoVon, const String& AKontoBis, const String& AFaelligVon,
+                const String& AFaelligBis, const String& ABelegVon, const String& ABelegBis);
+  int MakeKumulierteListe(const String& sDokName);
+  String GetLangTextFromVariant(TAdsTable* aTable);
+  void GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld);
+
+  /// The installation's identifier from the per-user store; '' when none can be had. Never raises.
+  String GetTraceKey();
+
+  /// Whether this module holds the process's settings object.
+  bool HoldsAdsSettings() const { return AdsSettings != nullptr; }
+
+ protected:
+  friend class TDataModule;
+  Tdm1();
+  void DoCreate() override { DataModuleCreate(this); }
+  void DoDestroy() override { DataModuleDestroy(this); }
+
+ private:
+  std::unique_ptr<TAdsSettings> AdsSettings;
+};
+
+using Tdm1Ptr = TDataModule::Ptr<Tdm1>;
+
+/// Raised by a business method this build does not have yet; the call frame reports it as an
+/// error row even where an answer frame would otherwise swallow failures.
+class EMethodMissing : public Exception {
+ public:
+  using Exception::Exception;
+};

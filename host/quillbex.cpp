@@ -1,0 +1,135 @@
+#include "host/quillbex.h"
+
+#include "host/call_frame.h"
+#include "platform/data/ads_settings.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
+
+std::unique_ptr<TAdsAEPSessionMgr> AEPSessionMgr;
+
+void LibraryAttach() {
+  // The C++ run time is multi-threaded from the start; nothing to switch.
+  AEPSessionMgr = std::make_unique<TAdsAEPSessionMgr>(nullptr);
+}
+
+void DllMain(int reason) {
+  if (reason == 0) AEPSessionMgr.reset();
+}
+
+uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
+  FormatSettings::Set({u'.', u"DD.MM.YYYY"});
+  uint32_t result = 0;
+  Tdm1Ptr owned;
+  Tdm1* module = nullptr;
+  try {
+    owned = TDataModule::Create<Tdm1>();
+    module = owned.get();
+    CurrentModuleScope scope(module);
+    module->DataConn->SetHandle(hConnection, true);
+    AdsSetDateFormat(hConnection, "DD.MM.YYYY");
+    if (!AEPSessionMgr) throw EADSDatabaseError(5121, kSSessionNotFound);
+    AEPSessionMgr->AddDM(int32_t(ulConnectionID), std::move(owned));
+    module->DataConn->Execute(kCreateLangtextSql);
+    module->DataConn->Execute(kCreateTxdataSql);
+  } catch (...) {
+    if (!module) {
+      try {
+        throw;
+      } catch (const EADSDatabaseError& e) {
+        return e.ACEErrorCode;
+      } catch (...) {
+        return 1;
+      }
+    }
+    result = WriteErrorRowForCurrentException(*module);
+  }
+  return result;  // a module that could not be bound or registered goes with `owned`
+}
+
+uint32_t Shutdown(uint32_t ulConnectionID, uint64_t) {
+  try {
+    if (AEPSessionMgr) AEPSessionMgr->FreeDM(int32_t(ulConnectionID));
+    return 0;
+  } catch (const EADSDatabaseError& e) {
+    return e.ACEErrorCode;
+  } catch (...) {
+    return 1;
+  }
+}
+
+uint32_t GetInterfaceVersion() { return 3; }
+
+uint32_t GetOpData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
+  return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
+    static constexpr const char16_t* kFields[] = {u"OPTYP",      u"NummerVon",  u"NummerBis",
+                                                  u"KontoVon",   u"KontoBis",   u"FaelligVon",
+                                                  u"FaelligBis", u"BelegVon",   u"BelegBis"};
+    String p[9];
+    dm.tblInput->Open();
+    for (int i = 0; i < 9; ++i) p[i] = dm.tblInput->FieldByName(kFields[i]).AsString();
+    dm.tblInput->Close();
+    return uint32_t(dm.GetOPData(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]));
+  });
+}
+
+uint32_t GetAufmassData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
+  return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
+    dm.tblInput->Open();
+    String sDokName = dm.tblInput->FieldByName(u"DOKNAME").AsString();
+    dm.tblInput->Close();
+    return uint32_t(dm.MakeKumulierteListe(sDokName));
+  });
+}
+
+uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
+  return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kOneAfterLookup, [](Tdm1& dm) {
+    dm.DataConn->Execute(u"delete from #Langtext");
+    AnswerFrame(
+        [&] {
+          dm.tblInput->Open();
+          String text = dm.GetLangTextFromVariant(dm.tblInput.get());
+          dm.tblInput->Close();
+          WriteSingleValue(dm, kLangTextMarker);
+          dm.DataConn->Execute(u"insert into #langtext Values (" + QuotedStr(text) + u")");
+        },
+        [&] { WriteSingleValue(dm, u""); });
+    return 1u;
+  });
+}
+
+uint32_t SetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
+  return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kOneAfterLookup, [](Tdm1& dm) {
+    dm.DataConn->Execute(u"delete from #txdata");
+    AnswerFrame(
+        [&] {
+          dm.tblInput->Open();
+          String text = dm.tblInput->Fields(0).AsString();
+          dm.tblInput->Close();
+          dm.tblOutput->Open();
+          dm.tblOutput->Append();
+          dm.GetBlobFromText(dm.tblOutput.get(), text, u"Res");
+          {
+            auto txtable = std::make_unique<TAdsTable>();
+            txtable->AdsConnection = dm.DataConn.get();
+            txtable->TableName = u"#txdata";
+            txtable->Open();
+            txtable->Append();
+            dm.GetBlobFromText(txtable.get(), text, u"Text");
+            txtable->Post();
+            txtable->Close();
+          }
+          dm.tblOutput->Post();
+          dm.tblOutput->Close();
+        },
+        [&] { WriteErrorRow(dm, -1, kSetLangTextFailed); });
+    return 1u;
+  });
+}
+
+uint32_t GetServerID(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
+  return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kOneAfterLookup, [](Tdm1& dm) {
+    AnswerFrame([&] { WriteSingleValue(dm, dm.GetTraceKey()); }, [&] { WriteSingleValue(dm, u""); });
+    return 1u;
+  });
+}

@@ -1,0 +1,8 @@
+#include "platform/data/ads_dataset.h"
+
+#include "platform/engine/errors.h"
+
+qb::engine::Connection& TAdsDataSet::Engine() const {
+  if (!AdsConnection) qb::engine::Raise(qb::engine::kErrMisuse, MessagePrefix() + u"Keine Verbindung zugewiesen");
+  return AdsConnection->Engine();
+}

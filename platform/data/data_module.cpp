@@ -1,0 +1,12 @@
+#include "platform/data/data_module.h"
+
+std::recursive_mutex& TDataModule::StreamingLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void TDataModule::Deleter::operator()(TDataModule* module) const {
+  std::lock_guard lock(StreamingLock());
+  module->DoDestroy();
+  delete module;
+}

@@ -1,0 +1,231 @@
+#include "platform/data/dataset.h"
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
+
+namespace {
+const FieldValue kNull;
+}
+
+TDataSet::~TDataSet() = default;
+
+String TDataSet::MessagePrefix() const { return Name.empty() ? String() : Name + u": "; }
+
+void TDataSet::CheckActive() const {
+  if (!Active()) throw EDatabaseError(MessagePrefix() + kSDataSetClosed);
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  InternalOpen();
+  state_ = dsBrowse;
+  try {
+    if (InternalFirst()) {
+      has_record_ = true;
+      SetBofEof(true, false);
+    } else {
+      SetNoRecord();
+    }
+  } catch (...) {
+    InternalClose();
+    state_ = dsInactive;
+    throw;
+  }
+  DoAfterScroll();
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  InternalClose();
+  state_ = dsInactive;
+  has_record_ = false;
+  record_.clear();
+  pending_.clear();
+  fields_.clear();
+  SetBofEof(true, true);
+}
+
+void TDataSet::SetNoRecord() {
+  has_record_ = false;
+  std::fill(record_.begin(), record_.end(), FieldValue());
+  SetBofEof(true, true);
+}
+
+void TDataSet::SetRecord(std::vector<FieldValue> values) {
+  record_ = std::move(values);
+  has_record_ = true;
+}
+
+void TDataSet::ClearFields() {
+  fields_.clear();
+  record_.clear();
+}
+
+void TDataSet::AddField(String name, qb::engine::ColumnType type) {
+  fields_.push_back(std::make_unique<TField>(this, int(fields_.size()), std::move(name), type));
+  record_.emplace_back();
+}
+
+void TDataSet::DoBeforeScroll() {
+  if (BeforeScroll) BeforeScroll(this);
+}
+void TDataSet::DoAfterScroll() {
+  if (AfterScroll) AfterScroll(this);
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  if (InternalFirst()) {
+    has_record_ = true;
+    SetBofEof(true, false);
+  } else {
+    SetNoRecord();
+  }
+  DoAfterScroll();
+}
+
+void TDataSet::Last() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  if (InternalLast()) {
+    has_record_ = true;
+    SetBofEof(false, true);
+  } else {
+    SetNoRecord();
+  }
+  DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance) {
+  CheckBrowseMode();
+  if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+  DoBeforeScroll();
+  int moved = 0;
+  if (!has_record_) {
+    SetBofEof(true, true);
+  } else if (distance > 0) {
+    bof_ = false;
+    while (moved < distance) {
+      if (!InternalNext()) {
+        eof_ = true;
+        break;
+      }
+      ++moved;
+    }
+  } else {
+    eof_ = false;
+    while (moved > distance) {
+      if (!InternalPrior()) {
+        bof_ = true;
+        break;
+      }
+      --moved;
+    }
+  }
+  DoAfterScroll();
+  return moved;
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (state_ == dsEdit || state_ == dsInsert) Post();
+}
+
+void TDataSet::Append() { Insert(); }
+
+void TDataSet::Insert() {
+  CheckBrowseMode();
+  saved_record_ = record_;
+  saved_has_record_ = has_record_;
+  pending_.assign(fields_.size(), FieldValue());
+  modified_.assign(fields_.size(), false);
+  state_ = dsInsert;
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (state_ == dsEdit || state_ == dsInsert) return;
+  if (!has_record_) return Insert();
+  pending_ = record_;
+  modified_.assign(fields_.size(), false);
+  state_ = dsEdit;
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  bool inserting = state_ == dsInsert;
+  InternalPost(inserting);  // on failure the pending record stays for another try or Cancel
+  state_ = dsBrowse;
+  pending_.clear();
+  has_record_ = true;
+  if (inserting) SetBofEof(false, false);
+}
+
+void TDataSet::Cancel() {
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  if (state_ == dsInsert) {
+    record_ = saved_record_;
+    has_record_ = saved_has_record_;
+  }
+  pending_.clear();
+  state_ = dsBrowse;
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (state_ == dsInsert) return Cancel();
+  if (state_ == dsEdit) Cancel();
+  if (!has_record_) throw EDatabaseError(MessagePrefix() + u"Datenmenge ist leer");
+  DoBeforeScroll();
+  if (!InternalDelete()) SetNoRecord();
+  DoAfterScroll();
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  if (has_record_ && InternalRefresh()) return;
+  if (InternalFirst()) {
+    has_record_ = true;
+    SetBofEof(true, false);
+  } else {
+    SetNoRecord();
+  }
+}
+
+TField& TDataSet::Fields(int i) const {
+  if (i < 0 || i >= int(fields_.size())) throw EListError(Format(kSListIndexError, {int64_t(i)}));
+  return *fields_[size_t(i)];
+}
+
+TField* TDataSet::FindField(const String& name) const {
+  String upper = AnsiUpperCase(name);
+  for (const auto& f : fields_)
+    if (AnsiUpperCase(f->FieldName()) == upper) return f.get();
+  return nullptr;
+}
+
+TField& TDataSet::FieldByName(const String& name) const {
+  TField* f = FindField(name);
+  if (!f) throw EDatabaseError(MessagePrefix() + Format(kSFieldNotFound, {name}));
+  return *f;
+}
+
+const FieldValue& TDataSet::CurrentValue(int i) const {
+  size_t k = size_t(i);
+  if (state_ == dsEdit || state_ == dsInsert) return k < pending_.size() ? pending_[k] : kNull;
+  if (!has_record_) return kNull;
+  return k < record_.size() ? record_[k] : kNull;
+}
+
+void TDataSet::SetCurrentValue(int i, FieldValue value) {
+  CheckActive();
+  if (state_ != dsEdit && state_ != dsInsert)
+    throw EDatabaseError(MessagePrefix() + u"Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
+  pending_[size_t(i)] = std::move(value);
+  modified_[size_t(i)] = true;
+}

@@ -1,0 +1,104 @@
+// TDataSet: the data-set framework's cursor with a record in view, its fields, its state and
+// the edit cycle. Subclasses supply the movement and the writes (TAdsTable, TAdsQuery).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/data/component.h"
+#include "platform/data/field.h"
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDataSet : public TComponent {
+ public:
+  using TDataSetNotifyEvent = std::function<void(TDataSet*)>;
+
+  explicit TDataSet(TComponent* owner = nullptr) : TComponent(owner) {}
+  ~TDataSet() override;
+
+  void Open();
+  void Close();
+  bool Active() const { return state_ != dsInactive; }
+  void SetActive(bool active) { active ? Open() : Close(); }
+  TDataSetState State() const { return state_; }
+
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  /// Moves by `distance` records; answers how many were moved (negative backwards).
+  int MoveBy(int distance);
+  bool Bof() const { return bof_; }
+  bool Eof() const { return eof_; }
+  /// True when the data set is open and holds no record in view.
+  bool IsEmpty() const { return Active() && bof_ && eof_; }
+
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+  void Refresh();
+
+  int FieldCount() const { return int(fields_.size()); }
+  /// Field at position i (from 0); raises EListError for a bad position.
+  TField& Fields(int i) const;
+  /// The field of that name (letter case ignored) or null; none on a closed data set.
+  TField* FindField(const String& name) const;
+  /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden".
+  TField& FieldByName(const String& name) const;
+
+  TDataSetNotifyEvent BeforeScroll;
+  TDataSetNotifyEvent AfterScroll;
+
+  /// Value of column i in the record in view (or the pending record while editing).
+  const FieldValue& CurrentValue(int i) const;
+  void SetCurrentValue(int i, FieldValue value);
+
+ protected:
+  /// Builds the field list and positions nowhere; raises when the data set cannot open.
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  /// Each loads the record it reaches into the buffer and answers whether there was one.
+  virtual bool InternalFirst() = 0;
+  virtual bool InternalLast() = 0;
+  virtual bool InternalNext() = 0;
+  virtual bool InternalPrior() = 0;
+  /// Re-reads the record in view; false when it no longer qualifies.
+  virtual bool InternalRefresh() = 0;
+  /// Writes the pending record; a new record becomes the record in view.
+  virtual void InternalPost(bool inserting) = 0;
+  /// Deletes the record in view and loads its successor (or predecessor); false when none is left.
+  virtual bool InternalDelete() = 0;
+  /// Prefix for messages of this data set ("name: "), empty when unnamed.
+  virtual String MessagePrefix() const;
+
+  /// Raises "Operation bei geschlossener Datenmenge nicht ausführbar" when closed.
+  void CheckActive() const;
+  /// Ends a pending edit or insert by posting it.
+  void CheckBrowseMode();
+  void SetNoRecord();
+  void SetRecord(std::vector<FieldValue> values);
+  void ClearFields();
+  void AddField(String name, qb::engine::ColumnType type);
+  void SetBofEof(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
+  bool HasRecord() const { return has_record_; }
+  void DoBeforeScroll();
+  void DoAfterScroll();
+
+  std::vector<FieldValue> record_;   // record in view
+  std::vector<FieldValue> pending_;  // edit buffer while dsEdit or dsInsert
+  std::vector<bool> modified_;
+
+ private:
+  std::vector<std::unique_ptr<TField>> fields_;
+  TDataSetState state_ = dsInactive;
+  bool bof_ = true;
+  bool eof_ = true;
+  bool has_record_ = false;
+  std::vector<FieldValue> saved_record_;  // record in view before Insert, for Cancel
+  bool saved_has_record_ = false;
+};

@@ -1,0 +1,294 @@
+#include "platform/data/field.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/data/dataset.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
+
+using qb::engine::AdsType;
+using qb::engine::Storage;
+
+namespace {
+
+std::string Rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+String TimeText(TDateTime v) {
+  int h, m, s, ms;
+  DecodeTime(v, h, m, s, ms);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
+  return Utf8ToString(buf);
+}
+
+}  // namespace
+
+FieldShape ShapeOf(const qb::engine::ColumnType& c) {
+  switch (c.type) {
+    case AdsType::Logical: return {ftBoolean, 0, 0};
+    case AdsType::Numeric: return {ftBCD, c.decimals, c.width};
+    case AdsType::Date:
+    case AdsType::CompactDate: return {ftDate, 0, 0};
+    case AdsType::String:
+    case AdsType::CIString:
+    case AdsType::VarCharFox: return {ftString, c.width, 0};
+    case AdsType::Memo:
+    case AdsType::VarChar: return {ftMemo, 0, 0};
+    case AdsType::Binary:
+    case AdsType::System: return {ftBlob, 0, 0};
+    case AdsType::Image: return {ftGraphic, 0, 0};
+    case AdsType::Double: return {ftFloat, 0, 0};
+    case AdsType::Integer: return {ftInteger, 0, 0};
+    case AdsType::ShortInt: return {ftSmallint, 0, 0};
+    case AdsType::Time: return {ftTime, 0, 0};
+    case AdsType::Timestamp:
+    case AdsType::ModTime: return {ftDateTime, 0, 0};
+    case AdsType::AutoInc: return {ftAutoInc, 0, 0};
+    case AdsType::Raw: return {ftBytes, c.width, 0};
+    case AdsType::VarBinaryFox: return {ftVarBytes, c.width, 0};
+    case AdsType::CurDouble:
+    case AdsType::Money: return {ftCurrency, 0, 0};
+    case AdsType::Reserved1:
+    case AdsType::RowVersion: return {ftLargeint, 0, 0};
+    case AdsType::NChar: return {ftWideString, c.width, 0};
+    case AdsType::NVarChar:
+    case AdsType::NMemo: return {ftWideMemo, 1, 0};
+  }
+  return {ftUnknown, 0, 0};
+}
+
+TField::TField(TDataSet* dataset, int index, String name, qb::engine::ColumnType column)
+    : dataset_(dataset), index_(index), name_(std::move(name)), column_(column), shape_(ShapeOf(column)) {}
+
+const FieldValue& TField::Value() const { return dataset_->CurrentValue(index_); }
+
+void TField::SetValue(FieldValue value) { dataset_->SetCurrentValue(index_, std::move(value)); }
+
+bool TField::IsNull() const {
+  const FieldValue& v = Value();
+  return v.IsNull() || ((v.kind == FieldValue::Kind::Text || v.kind == FieldValue::Kind::Blob) && v.bytes.empty() &&
+                        StorageOf(column_.type) != Storage::Text);
+}
+
+void TField::CannotConvert(const char16_t* target) const {
+  throw EDatabaseError(Format(u"Feld '%s' kann nicht als Typ %s verwendet werden", {name_, String(target)}));
+}
+
+String TField::AsString() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return String();
+  switch (StorageOf(column_.type)) {
+    case Storage::Text:
+      return v.kind == FieldValue::Kind::Blob ? AnsiToString(Rtrim(v.bytes)) : Utf8ToString(Rtrim(v.kind == FieldValue::Kind::Text ? v.bytes : StringToUtf8(v.kind == FieldValue::Kind::Real ? FloatToStr(v.d) : IntToStr(v.i))));
+    case Storage::Memo:
+      return v.kind == FieldValue::Kind::Blob ? AnsiToString(v.bytes) : Utf8ToString(v.bytes);
+    case Storage::Blob:
+      return AnsiToString(v.bytes);
+    case Storage::Logical:
+      return AsBoolean() ? u"True" : u"False";
+    case Storage::Integer:
+      return IntToStr(v.kind == FieldValue::Kind::Real ? int64_t(v.d) : v.i);
+    case Storage::Real:
+      return FloatToStr(v.kind == FieldValue::Kind::Integer ? double(v.i) : v.d);
+    case Storage::Date:
+      return DateToStr(AsDateTime());
+    case Storage::Time:
+      return TimeText(AsDateTime());
+    case Storage::Timestamp: {
+      TDateTime t = AsDateTime();
+      String s = DateToStr(t);
+      if (t != std::floor(t)) s += u" " + TimeText(t);
+      return s;
+    }
+  }
+  return String();
+}
+
+int32_t TField::AsInteger() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return 0;
+  switch (StorageOf(column_.type)) {
+    case Storage::Integer:
+    case Storage::Real: {
+      double d = v.kind == FieldValue::Kind::Real ? std::nearbyint(v.d) : double(v.i);
+      if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
+        throw ERangeError(u"Fehler bei Bereichsprüfung");
+      return int32_t(d);
+    }
+    case Storage::Text:
+    case Storage::Memo: {
+      int64_t n = StrToInt(AsString());
+      if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+        throw EConvertError(Format(u"'%s' ist kein gültiger Integerwert", {AsString()}));
+      return int32_t(n);
+    }
+    default:
+      CannotConvert(u"Integer");
+  }
+}
+
+double TField::AsFloat() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return 0;
+  switch (StorageOf(column_.type)) {
+    case Storage::Integer:
+    case Storage::Real:
+      return v.kind == FieldValue::Kind::Real ? v.d : double(v.i);
+    case Storage::Text:
+    case Storage::Memo:
+      return StrToFloat(AsString());
+    case Storage::Date:
+    case Storage::Time:
+    case Storage::Timestamp:
+      return AsDateTime();
+    default:
+      CannotConvert(u"Float");
+  }
+}
+
+bool TField::AsBoolean() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return false;
+  switch (StorageOf(column_.type)) {
+    case Storage::Logical:
+      return (v.kind == FieldValue::Kind::Real ? v.d : double(v.i)) != 0;
+    case Storage::Text:
+    case Storage::Memo: {
+      String s = AsString();
+      if (s.empty()) return false;
+      char16_t c = s[0];
+      if (c == u'T' || c == u't' || c == u'Y' || c == u'y' || c == u'J' || c == u'j') return true;
+      if (c == u'F' || c == u'f' || c == u'N' || c == u'n') return false;
+      throw EConvertError(Format(u"'%s' ist kein gültiger boolescher Wert", {s}));
+    }
+    default:
+      CannotConvert(u"Boolean");
+  }
+}
+
+TDateTime TField::AsDateTime() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return 0;
+  switch (StorageOf(column_.type)) {
+    case Storage::Date:
+    case Storage::Timestamp: {
+      if (v.kind != FieldValue::Kind::Text) return v.kind == FieldValue::Kind::Real ? v.d : double(v.i);
+      auto t = IsoToDateTime(v.bytes);
+      return t ? *t : 0;
+    }
+    case Storage::Time: {
+      auto t = IsoToDateTime("1899-12-30 " + v.bytes);
+      return t ? *t : 0;
+    }
+    case Storage::Text:
+    case Storage::Memo:
+      return StrToDate(AsString());
+    default:
+      CannotConvert(u"DateTime");
+  }
+}
+
+std::string TField::AsBytes() const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return {};
+  if (v.kind == FieldValue::Kind::Blob) return v.bytes;
+  return StringToAnsi(AsString());
+}
+
+void TField::SetAsString(const String& s) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Text:
+      return SetValue(FieldValue::Text(Rtrim(StringToUtf8(s))));
+    case Storage::Memo:
+      return SetValue(FieldValue::Text(StringToUtf8(s)));
+    case Storage::Blob:
+      return SetValue(FieldValue::Blob(StringToAnsi(s)));
+    case Storage::Logical:
+      if (Trim(s).empty()) return Clear();
+      {
+        char16_t c = Trim(s)[0];
+        bool t = c == u'T' || c == u't' || c == u'Y' || c == u'y' || c == u'J' || c == u'j';
+        bool f = c == u'F' || c == u'f' || c == u'N' || c == u'n';
+        if (!t && !f) throw EConvertError(Format(u"'%s' ist kein gültiger boolescher Wert", {s}));
+        return SetAsBoolean(t);
+      }
+    case Storage::Integer:
+      if (Trim(s).empty()) return Clear();
+      return SetAsInteger(StrToInt(s));
+    case Storage::Real:
+      if (Trim(s).empty()) return Clear();
+      return SetAsFloat(StrToFloat(s));
+    case Storage::Date:
+    case Storage::Timestamp:
+      if (Trim(s).empty()) return Clear();
+      return SetAsDateTime(StrToDate(s));
+    case Storage::Time:
+      if (Trim(s).empty()) return Clear();
+      return SetValue(FieldValue::Text(StringToUtf8(Trim(s))));
+  }
+}
+
+void TField::SetAsInteger(int64_t value) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Integer: return SetValue(FieldValue::Int(value));
+    case Storage::Real: return SetValue(FieldValue::Real(double(value)));
+    case Storage::Logical: return SetValue(FieldValue::Int(value != 0));
+    case Storage::Text:
+    case Storage::Memo: return SetAsString(IntToStr(value));
+    default: CannotConvert(u"Integer");
+  }
+}
+
+void TField::SetAsFloat(double value) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Integer: return SetValue(FieldValue::Int(int64_t(std::nearbyint(value))));
+    case Storage::Real: return SetValue(FieldValue::Real(value));
+    case Storage::Text:
+    case Storage::Memo: return SetAsString(FloatToStr(value));
+    case Storage::Date:
+    case Storage::Time:
+    case Storage::Timestamp: return SetAsDateTime(value);
+    default: CannotConvert(u"Float");
+  }
+}
+
+void TField::SetAsBoolean(bool value) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Logical: return SetValue(FieldValue::Int(value));
+    case Storage::Text:
+    case Storage::Memo: return SetAsString(value ? u"True" : u"False");
+    default: CannotConvert(u"Boolean");
+  }
+}
+
+void TField::SetAsDateTime(TDateTime value) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Date:
+      if (value == 0) return Clear();
+      return SetValue(FieldValue::Text(DateToIso(value)));
+    case Storage::Timestamp:
+      if (value == 0) return Clear();
+      return SetValue(FieldValue::Text(DateTimeToIso(value)));
+    case Storage::Time: return SetValue(FieldValue::Text(DateTimeToIso(value).substr(11)));
+    case Storage::Real: return SetValue(FieldValue::Real(value));
+    case Storage::Text:
+    case Storage::Memo: return SetAsString(DateToStr(value));
+    default: CannotConvert(u"DateTime");
+  }
+}
+
+void TField::SetAsBytes(const std::string& bytes) {
+  switch (StorageOf(column_.type)) {
+    case Storage::Blob: return SetValue(FieldValue::Blob(bytes));
+    case Storage::Text:
+    case Storage::Memo: return SetAsString(AnsiToString(bytes));
+    default: CannotConvert(u"Blob");
+  }
+}
+
+void TField::Clear() { SetValue(FieldValue()); }

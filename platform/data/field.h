@@ -1,0 +1,71 @@
+// TField: one column of a data set, read and written through typed accessors with the class
+// library's conversions and conversion errors.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/data/field_value.h"
+#include "platform/engine/field_types.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/string.h"
+
+class TDataSet;
+
+enum TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftWideString, ftLargeint, ftFMTBcd, ftWideMemo
+};
+
+enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
+
+/// The field class's view of an engine column type: data type, Size and Precision.
+struct FieldShape {
+  TFieldType data_type;
+  int size;
+  int precision;
+};
+FieldShape ShapeOf(const qb::engine::ColumnType& column);
+
+class TField {
+ public:
+  TField(TDataSet* dataset, int index, String name, qb::engine::ColumnType column);
+
+  const String& FieldName() const { return name_; }
+  TFieldType DataType() const { return shape_.data_type; }
+  int Size() const { return shape_.size; }
+  int Precision() const { return shape_.precision; }
+  TFieldKind FieldKind() const { return fkData; }
+  int Index() const { return index_; }
+  const qb::engine::ColumnType& Column() const { return column_; }
+  TDataSet* DataSet() const { return dataset_; }
+
+  bool IsNull() const;
+  String AsString() const;
+  int32_t AsInteger() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  TDateTime AsDateTime() const;
+  /// Raw bytes of a blob or memo (memo text as Windows-1252, as the class library hands it).
+  std::string AsBytes() const;
+
+  void SetAsString(const String& value);
+  void SetAsInteger(int64_t value);
+  void SetAsFloat(double value);
+  void SetAsBoolean(bool value);
+  void SetAsDateTime(TDateTime value);
+  void SetAsBytes(const std::string& bytes);
+  void Clear();
+
+  /// The stored value of the record in view (null when none is in view).
+  const FieldValue& Value() const;
+  void SetValue(FieldValue value);
+
+ private:
+  [[noreturn]] void CannotConvert(const char16_t* target) const;
+  TDataSet* dataset_;
+  int index_;
+  String name_;
+  qb::engine::ColumnType column_;
+  FieldShape shape_;
+};

@@ -1,0 +1,63 @@
+// One client connection of the engine: its own sqlite3 handle on the database file (WAL, busy
+// timeout), its temporary tables, its date format, and the dialect in front of SQLite.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/catalog.h"
+#include "platform/engine/sql_dialect.h"
+#include "platform/engine/statement.h"
+#include "platform/rtl/string.h"
+
+namespace qb::engine {
+
+class Connection {
+ public:
+  /// Opens (and creates when missing) the database file. Raises kErrIo on failure.
+  static std::shared_ptr<Connection> Open(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* db() const { return db_; }
+  const std::string& path() const { return path_; }
+  Catalog& catalog() { return catalog_; }
+
+  /// Runs one statement of the dialect; answers the number of rows it changed.
+  int64_t Execute(std::u16string_view sql);
+  int64_t ExecuteUtf8(std::string_view sql);
+  /// Prepares a statement of the dialect that answers rows.
+  Statement Prepare(std::u16string_view sql);
+
+  /// Makes an index tag: `expression` is an xBase key expression over the table's columns.
+  void CreateIndexTag(const std::string& table, const IndexTag& tag);
+  void DropIndexTag(const std::string& table, const std::string& tag);
+
+  /// Grows with every row this connection changes; cursors compare it to drop read-ahead rows.
+  int64_t ChangeCount() const { return sqlite3_total_changes64(db_); }
+
+  /// The client engine's date format for this connection (AdsSetDateFormat).
+  void SetDateFormat(const std::string& format);
+  std::string DateFormat() const;
+
+  /// Serialises the calls of one connection (the server and the library share it).
+  std::recursive_mutex& mutex() { return mutex_; }
+
+ private:
+  Connection(sqlite3* db, std::string path);
+  int64_t Run(const DialectStatement& st);
+
+  sqlite3* db_;
+  std::string path_;
+  Catalog catalog_;
+  mutable std::mutex format_mutex_;
+  std::string date_format_ = "MM/DD/YYYY";
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace qb::engine

@@ -1,0 +1,94 @@
+#include "platform/engine/statement.h"
+
+#include "platform/engine/errors.h"
+
+namespace qb::engine {
+
+void RaiseSqlite(sqlite3* db, int rc, std::string_view context) {
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  int primary = rc & 0xFF;
+  uint32_t code = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kErrBusy
+                  : primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
+                          primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_READONLY
+                      ? kErrIo
+                  : msg.rfind("no such table", 0) == 0 ? kErrTableNotFound
+                                                       : kErrSql;
+  if (!context.empty()) msg += " (" + std::string(context) + ")";
+  Raise(code, msg);
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    RaiseSqlite(db, rc, sql.size() > 200 ? std::string(sql.substr(0, 200)) + "..." : sql);
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+  other.stmt_ = nullptr;
+}
+
+void Statement::Fail(int rc) const { RaiseSqlite(db_, rc, stmt_ ? sqlite3_sql(stmt_) : ""); }
+
+bool Statement::Step() {
+  if (!stmt_) return false;  // an empty statement (only white space or a comment)
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  Fail(rc);
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::BindNull(int i) { sqlite3_bind_null(stmt_, i); }
+void Statement::BindInt(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+void Statement::BindDouble(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
+void Statement::BindText(int i, std::string_view s) {
+  sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
+}
+void Statement::BindBlob(int i, const void* data, size_t size) {
+  sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);
+}
+
+int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int Statement::ColumnType(int c) const { return sqlite3_column_type(stmt_, c); }
+int64_t Statement::ColumnInt(int c) const { return sqlite3_column_int64(stmt_, c); }
+double Statement::ColumnDouble(int c) const { return sqlite3_column_double(stmt_, c); }
+std::string Statement::ColumnText(int c) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, c))) : std::string();
+}
+std::string_view Statement::ColumnBlob(int c) const {
+  auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, c));
+  return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, c))) : std::string_view();
+}
+std::string Statement::ColumnName(int c) const {
+  const char* n = sqlite3_column_name(stmt_, c);
+  return n ? n : "";
+}
+std::string Statement::ColumnDeclType(int c) const {
+  const char* d = sqlite3_column_decltype(stmt_, c);
+  return d ? d : "";
+}
+
+void ExecScript(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) RaiseSqlite(db, rc, "");
+}
+
+}  // namespace qb::engine

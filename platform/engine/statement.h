@@ -1,0 +1,59 @@
+// RAII over one prepared SQLite statement.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/string.h"
+
+namespace qb::engine {
+
+class Statement {
+ public:
+  /// Prepares `sql` on `db`; raises kErrSql (or kErrBusy) with SQLite's message on failure.
+  Statement(sqlite3* db, std::string_view sql);
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+
+  /// One step: true while a row is available. Raises on error.
+  bool Step();
+  /// Runs to completion, ignoring rows.
+  void Run();
+  void Reset();
+
+  void BindNull(int index);
+  void BindInt(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindText(int index, std::string_view utf8);
+  void BindBlob(int index, const void* data, size_t size);
+
+  int ColumnCount() const;
+  int ColumnType(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+  bool IsNull(int col) const { return ColumnType(col) == SQLITE_NULL; }
+  int64_t ColumnInt(int col) const;
+  double ColumnDouble(int col) const;
+  std::string ColumnText(int col) const;
+  std::string_view ColumnBlob(int col) const;
+  std::string ColumnName(int col) const;
+  /// Declared type of a result column that is a plain table column, else "".
+  std::string ColumnDeclType(int col) const;
+
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  [[noreturn]] void Fail(int rc) const;
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+/// Runs one or more statements with no result rows; raises like Statement.
+void ExecScript(sqlite3* db, const std::string& sql);
+/// Maps an SQLite result code and message to the engine's error.
+[[noreturn]] void RaiseSqlite(sqlite3* db, int rc, std::string_view context);
+
+}  // namespace qb::engine

@@ -1,0 +1,29 @@
+// SQL functions the engine registers on every connection, and the translation of index keys.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/catalog.h"
+
+namespace qb::engine {
+
+class Connection;
+
+/// qb_store(kind, value): a value in the storage form of a column kind (see StoreKind):
+/// 'C' drops trailing blanks, 'D' makes 'YYYY-MM-DD' from ISO text, a date text in the
+/// connection's date format or a TDateTime number, 'T' and 'S' times and timestamps, 'L' 0/1
+/// from numbers and the letters T/F/Y/N. Empty values become NULL; a value that does not
+/// convert is an SQL error. Also registers the xBase expression functions.
+void RegisterStorageFunctions(Connection& connection);
+
+/// The xBase key term of one column, as CREATE INDEX over columns uses it.
+std::string KeyTermOf(const ColumnInfo& column);
+
+struct IndexKeySql {
+  std::string key_sql;    // SQLite expression of the key
+  std::string where_sql;  // "" or the FOR condition in SQL
+};
+/// Translates a tag's key expression and FOR condition for the table.
+IndexKeySql TranslateIndexKey(const TableInfo& table, const IndexTag& tag);
+
+}  // namespace qb::engine

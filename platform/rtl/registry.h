@@ -1,0 +1,46 @@
+// Per-user store of string values under key paths, in place of the Windows registry's
+// current-user hive. One file per user: $QUILLBEX_REGISTRY if set, else
+// $XDG_CONFIG_HOME/quillbex/registry (or $HOME/.config/quillbex/registry).
+//
+// File format: UTF-8 lines "key<TAB>name<TAB>value" with \\, \t, \n escaped, after a first line
+// "quillbex-registry 1". Writes replace the whole file atomically (temporary file, fsync,
+// rename) under an advisory lock, so a crash or two writers never leave it half written.
+// A file that does not parse reads as empty and is moved aside to "<file>.corrupt-<time>"
+// before the next write.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/rtl/string.h"
+
+/// The store's file for the current user.
+std::filesystem::path RegistryStorePath();
+
+/// Value `name` of `key`; empty optional when the key or value is missing.
+/// Raises Exception when the store exists but cannot be read.
+std::optional<String> RegistryReadValue(const String& key, const String& name);
+/// Stores value `name` of `key`, creating the key. Raises Exception when it cannot be written.
+void RegistryWriteValue(const String& key, const String& name, const String& value);
+
+/// The class library's registry object, as far as the system uses it.
+class TRegIniFile {
+ public:
+  static constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
+  enum RootKey { HKEY_CURRENT_USER };
+
+  explicit TRegIniFile(uint32_t access = KEY_ALL_ACCESS);
+  void SetRootKey(RootKey root) { root_ = root; }
+  /// Makes `key` current; with `can_create` a missing key counts as made (it exists once a
+  /// value is written). Returns false only for an empty key path.
+  bool OpenKey(const String& key, bool can_create);
+  void CloseKey();
+  /// Section "" means the current key itself; a section names a subkey of it.
+  String ReadString(const String& section, const String& name, const String& default_value);
+  void WriteString(const String& section, const String& name, const String& value);
+
+ private:
+  String KeyOf(const String& section) const;
+  RootKey root_ = HKEY_CURRENT_USER;
+  String current_key_;
+};

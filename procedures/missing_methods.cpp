@@ -1,0 +1,21 @@
+// Business methods this build does not carry yet. Each reports itself as missing, and the
+// call frame turns that into an error row the client can read.
+#include "host/dm.h"
+#include "platform/rtl/sysutils.h"
+
+namespace {
+[[noreturn]] void Missing(const char16_t* method) {
+  throw EMethodMissing(Format(u"%s ist in dieser Version von Quillbex noch nicht verfügbar", {String(method)}));
+}
+}  // namespace
+
+int Tdm1::GetOPData(const String&, const String&, const String&, const String&, const String&, const String&,
+                    const String&, const String&, const String&) {
+  Missing(u"GetOPData");
+}
+
+int Tdm1::MakeKumulierteListe(const String&) { Missing(u"MakeKumulierteListe"); }
+
+String Tdm1::GetLangTextFromVariant(TAdsTable*) { Missing(u"GetLangTextFromVariant"); }
+
+void Tdm1::GetBlobFromText(TAdsTable*, const String&, const String&) { Missing(u"GetBlobFromText"); }
