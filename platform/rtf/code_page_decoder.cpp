@@ -121,7 +121,10 @@ CodePageDecoder::CodePageDecoder(int codePage) : codePage_(codePage) {
     switch (cv.One(&byte, 1, ch)) {
       case Iconv::Result::kOne: single_[b] = ch; break;
       case Iconv::Result::kIncomplete: lead_[b] = anyLead = true; single_[b] = kBad; break;
-      case Iconv::Result::kInvalid: single_[b] = b < 0x80 ? static_cast<char16_t>(b) : kBad; break;
+      case Iconv::Result::kInvalid:
+        // 0xA0 outside a page's table is the no-break space HTML-born documents carry
+        single_[b] = b < 0x80 ? static_cast<char16_t>(b) : b == 0xA0 ? u'\u00A0' : kBad;
+        break;
     }
   }
   if (!anyLead) return;

@@ -56,17 +56,18 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
           "themedata", "colorschememapping", "datastore", "latentstyles", "generator",
           "bkmkstart", "bkmkend", "xe", "tc", "tcn", "annotation", "atnid", "atnauthor",
           "atndate", "atnref", "template", "userprops", "docvar", "nonesttables", "nonshppict",
-          "shpinst", "pn", "listpicture", "objdata", "fchars", "lchars", "ftnsep", "ftnsepc",
+          "pn", "listpicture", "objdata", "fchars", "lchars", "ftnsep", "ftnsepc",
           "ftncn", "aftnsep", "aftnsepc", "aftncn", "datafield", "formfield", "mmathPr",
           "wgrffmtfilter", "passwordhash", "protusertbl", "falt", "panose", "fontemb", "fontfile",
           "keycode", "comment", "title", "subject", "author", "operator", "keywords", "doccomm",
-          "hlinkbase", "company", "category", "manager", "field_instruction"})
+          "hlinkbase", "company", "category", "manager", "listtext", "pntext", "sp", "shprslt"})
       w[name] = {Word::kSkipDestination};
     w["fonttbl"] = {Word::kFontTable};
     w["upr"] = {Word::kUpr};
     w["ud"] = {Word::kUd};
     w["nesttableprops"] = {Word::kBodyDestination};
     w["fldrslt"] = {Word::kBodyDestination};
+    w["shpinst"] = {Word::kBodyDestination};  // its \shptxt is a text box's text
     w["shptxt"] = {Word::kBodyDestination};
     w["footnote"] = {Word::kBodyDestination};
     w["par"] = w["sect"] = w["page"] = {Word::kPar};

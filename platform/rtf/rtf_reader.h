@@ -11,10 +11,11 @@
 //   \upr prefers its Unicode \ud part; unpaired surrogates become U+FFFD;
 // - skipped: font, colour, style and list tables, \info, unknown \* destinations, pictures,
 //   objects, shape instructions, field instructions (\fldinst; the \fldrslt is kept), headers
-//   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v);
+//   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v), and list
+//   numbers and bullets (\listtext, \pntext: they are paragraph formatting, not text);
 // - structure: \par, \sect and \page end a paragraph, \line breaks a line, \tab is a TAB,
 //   table cells (\cell, \nestcell) end with a TAB and rows (\row, \nestrow) with a paragraph end;
-//   footnotes and list number texts (\pntext, \listtext) stay in the text where they stand;
+//   footnotes stay in the text where they stand;
 // - characters: \emdash \endash \emspace \enspace \qmspace \bullet \lquote \rquote \ldblquote
 //   \rdblquote, \~ (no-break space), \- (soft hyphen), \_ (non-breaking hyphen U+2011).
 // Formatting is not kept: a read document has default character attributes.

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Hidden", "{\\rtf1 a\\v secret\\v0 b{\\v more}c\\v x\\plain d}", "abcd"},
         Case{"HeadersFooters", "{\\rtf1 {\\header h}{\\footerr f}body}", "body"},
         Case{"Footnote", "{\\rtf1 a{\\footnote note}b}", "anoteb"},
-        Case{"ListText", "{\\rtf1 {\\listtext 1.\\tab}Item}", "1.\tItem"},
+        Case{"ListNumbers", "{\\rtf1 {\\listtext 1.\\tab}Item{\\pntext \\bullet}}", "Item"},
         Case{"UprPrefersUd", "{\\rtf1 {\\upr{ansi}{\\*\\ud{\\u955?}}}}", "λ"}),
     CaseName);
 

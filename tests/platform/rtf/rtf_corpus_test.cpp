@@ -1,0 +1,309 @@
+// Reads every file of the shared RTF corpus (real documents from other readers' test suites) and
+// checks our text against the expectations shipped beside each file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/rtf/plain_text_writer.h"
+#include "platform/rtf/rtf_reader.h"
+#include "platform/rtf/wp_custom_rtf_edit.h"
+#include "platform/rtl/codepage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = QB_RTF_CORPUS_DIR;
+constexpr std::size_t kCorpusFiles = 65;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kCorpus, ec))
+    if (entry.path().extension() == ".rtf") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (i < text.size() || !line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += text[i];
+    }
+  }
+  return lines;
+}
+
+std::string CollapseWhitespace(const std::string& s) {
+  std::string out;
+  bool space = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      space = true;
+    } else {
+      if (space && !out.empty()) out += ' ';
+      space = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Words: runs of ASCII letters and digits or of characters beyond ASCII that are not spaces or
+// general punctuation; ASCII folded to lower case.
+std::vector<String> Words(const String& text) {
+  std::vector<String> words;
+  String word;
+  auto isWordChar = [](char16_t c) {
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c != 0xA0 && c != 0xAD && c != 0x3000 && !(c >= 0x2000 && c <= 0x206F);
+  };
+  for (char16_t c : text) {
+    if (isWordChar(c)) {
+      word += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// Dice coefficient of the two word multisets: falls with lost text and with leaked text alike.
+double Similarity(const std::vector<String>& a, const std::vector<String>& b) {
+  if (a.empty() && b.empty()) return 1.0;
+  std::map<String, long> count;
+  for (const auto& w : a) ++count[w];
+  long common = 0;
+  for (const auto& w : b)
+    if (auto it = count.find(w); it != count.end() && it->second > 0) {
+      --it->second;
+      ++common;
+    }
+  return 2.0 * static_cast<double>(common) / static_cast<double>(a.size() + b.size());
+}
+
+// The text of pandoc's AST: the literals of its Str nodes, Haskell escapes decoded.
+String NativeText(const std::string& native) {
+  String out;
+  const std::string key = "Str \"";
+  for (std::size_t pos = native.find(key); pos != std::string::npos; pos = native.find(key, pos)) {
+    pos += key.size();
+    while (pos < native.size() && native[pos] != '"') {
+      if (native[pos] != '\\') {
+        // bytes of UTF-8 text; decode them as a run
+        std::size_t end = pos;
+        while (end < native.size() && native[end] != '"' && native[end] != '\\') ++end;
+        out += Utf8ToString(native.substr(pos, end - pos));
+        pos = end;
+        continue;
+      }
+      if (++pos >= native.size()) break;
+      if (std::isdigit(static_cast<unsigned char>(native[pos]))) {
+        long code = 0;
+        while (pos < native.size() && std::isdigit(static_cast<unsigned char>(native[pos])))
+          code = code * 10 + (native[pos++] - '0');
+        if (code >= 0x10000) {
+          code -= 0x10000;
+          out += static_cast<char16_t>(0xD800 + (code >> 10));
+          out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+          out += static_cast<char16_t>(code);
+        }
+      } else if (native[pos] == 'n') {
+        out += u'\n';
+        ++pos;
+      } else if (native[pos] == '&') {
+        ++pos;
+      } else {
+        out += static_cast<char16_t>(native[pos++]);
+      }
+    }
+    out += u' ';
+  }
+  return out;
+}
+
+// The text of an HTML page: tags dropped (each as a space), entities decoded.
+String HtmlText(const std::string& html) {
+  std::string text;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '<') {
+      const std::size_t end = html.find('>', i);
+      if (end == std::string::npos) break;
+      i = end;
+      text += ' ';
+    } else if (html[i] == '&') {
+      const std::size_t end = html.find(';', i);
+      const std::string entity = end == std::string::npos ? "" : html.substr(i + 1, end - i - 1);
+      static const std::map<std::string, std::string> named = {
+          {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xc2\xa0"}};
+      if (auto it = named.find(entity); it != named.end()) {
+        text += it->second;
+        i = end;
+      } else if (entity.size() > 1 && entity[0] == '#') {
+        const long code = entity[1] == 'x' ? std::stol(entity.substr(2), nullptr, 16)
+                                           : std::stol(entity.substr(1));
+        String ch;
+        if (code >= 0x10000) {
+          ch += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+          ch += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+          ch += static_cast<char16_t>(code);
+        }
+        text += StringToUtf8(ch);
+        i = end;
+      } else {
+        text += '&';
+      }
+    } else {
+      text += html[i];
+    }
+  }
+  return Utf8ToString(text);
+}
+
+
+// Minimum word similarity (Similarity above) against another reader's output, which follows that
+// reader's own conventions. Files not listed reach 1.0 today; they must stay at 0.98 or more
+// (the same words, a word of drift allowed in the long ones). The others, each a little under
+// what we reach, and why they differ:
+//   file                       min   reached  why
+//   pandoc_formatting          0.78  0.82     pandoc adds the \info author and splits "x" from
+//                                             its superscript/subscript into separate words
+//   pandoc_image               0.00  0.00     the only word in pandoc's tree is its own alt text
+//                                             "image" for the picture, which has no text
+//   rtfpipe_images             0.00  0.02     the shipped HTML belongs to another document
+//                                             (nested tables); none of its words are in the RTF
+//   rtfpipe_japanese           0.75  0.78     RtfPipe leaks \uc fallback bytes into words
+//                                             ("オIープン") and splits runs at its tags; a CJK run
+//                                             is one word, so each split costs a whole run
+//   striprtf_hyperlinks        0.45  0.50     striprtf writes each link as result("URL"): the
+//                                             URL words exist only on its side
+//   striprtf_issue_63          0.85  0.89     striprtf keeps the list number "10."; we leave
+//                                             list numbers out (they are paragraph formatting)
+constexpr double kDefaultMinSimilarity = 0.98;
+const std::map<std::string, double> kMinSimilarity = {
+    {"pandoc_formatting.rtf", 0.78},   {"pandoc_image.rtf", 0.0},
+    {"rtfpipe_images.rtf", 0.0},       {"rtfpipe_japanese.rtf", 0.75},
+    {"striprtf_hyperlinks.rtf", 0.45}, {"striprtf_issue_63.rtf", 0.85},
+};
+
+// "contains:" lines that other readers' conventions put in the text and we leave out on
+// purpose; for these we assert the opposite, so the text cannot leak in unnoticed.
+struct Excluded {
+  const char* file;
+  const char* text;
+  const char* why;
+};
+constexpr Excluded kExcluded[] = {
+    {"tika_testRTFVarious.rtf", "This is the header text.", "headers are not body text"},
+    {"tika_testRTFVarious.rtf", "This is the footer text.", "footers are not body text"},
+};
+
+bool IsExcluded(const std::string& file, const std::string& text) {
+  return std::any_of(std::begin(kExcluded), std::end(kExcluded),
+                     [&](const Excluded& e) { return file == e.file && text == e.text; });
+}
+
+std::string PlainUtf8(const String& text) { return StringToUtf8(text); }
+
+class CorpusTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
+  const fs::path path = kCorpus / GetParam();
+  const std::string rtf = ReadFile(path);
+  const WpDocument doc = ReadRtf(rtf);
+  const String plain = WritePlainText(doc, {0, doc.text.size()}, false);
+  const std::string text = PlainUtf8(plain);
+
+  // the path the long-text routines take gives the same text, as Windows-1252
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
+  edit->CheckHasBody();
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), PlainTextToAnsi(plain));
+
+  const fs::path base = path.string();
+  if (const fs::path p = base.string() + ".expected-contains.txt"; fs::exists(p)) {
+    for (std::string line : Lines(ReadFile(p))) {
+      if (line.empty() || line[0] == '#') continue;
+      // a note in parentheses after two blanks is not part of the text
+      if (auto note = line.find("  ("); note != std::string::npos && line.back() == ')')
+        line.erase(note);
+      const auto colon = line.find(": ");
+      ASSERT_NE(colon, std::string::npos) << line;
+      const std::string kind = line.substr(0, colon);
+      const std::string value = line.substr(colon + 2);
+      if (kind == "contains" && IsExcluded(GetParam(), value))
+        EXPECT_EQ(text.find(value), std::string::npos) << "excluded text present: " << value;
+      else if (kind == "contains")
+        EXPECT_NE(text.find(value), std::string::npos) << "missing: " << value;
+      else if (kind == "contains-ws")
+        EXPECT_NE(CollapseWhitespace(text).find(CollapseWhitespace(value)), std::string::npos)
+            << "missing: " << value;
+      else if (kind == "not")
+        EXPECT_EQ(text.find(value), std::string::npos) << "leaked: " << value;
+      else
+        ADD_FAILURE() << "unknown expectation: " << line;
+    }
+  }
+  if (const fs::path p = base.string() + ".expected-lines.txt"; fs::exists(p)) {
+    const auto ours = Lines(text);
+    auto at = ours.begin();
+    for (const std::string& line : Lines(ReadFile(p))) {
+      auto found = std::find(at, ours.end(), line);
+      EXPECT_NE(found, ours.end()) << "line missing or out of order: [" << line << "]";
+      if (found != ours.end()) at = found + 1;
+    }
+  }
+  for (const char* suffix : {".expected.txt", ".expected.native", ".expected.html"}) {
+    const fs::path p = base.string() + suffix;
+    if (!fs::exists(p)) continue;
+    const std::string reference = ReadFile(p);
+    const String theirs = std::string(suffix) == ".expected.native" ? NativeText(reference)
+                          : std::string(suffix) == ".expected.html" ? HtmlText(reference)
+                                                                     : Utf8ToString(reference);
+    const double similarity = Similarity(Words(plain), Words(theirs));
+    auto it = kMinSimilarity.find(GetParam());
+    const double min = it == kMinSimilarity.end() ? kDefaultMinSimilarity : it->second;
+    RecordProperty("similarity", std::to_string(similarity));
+    EXPECT_GE(similarity, min) << suffix << "\n--- ours:\n" << text << "\n--- theirs:\n"
+                               << StringToUtf8(theirs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, testing::ValuesIn(CorpusFiles()),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                           std::string name = p.param.substr(0, p.param.size() - 4);
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
+
+TEST(Corpus, IsPresent) {
+  if (!fs::exists(kCorpus)) GTEST_SKIP() << "RTF corpus not found at " << kCorpus;
+  EXPECT_EQ(CorpusFiles().size(), kCorpusFiles);
+}
+
+}  // namespace
