@@ -155,7 +155,7 @@ std::string TableNameAt(const std::vector<Token>& t, size_t& i) {
   return name;
 }
 
-DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at) {
+DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at, bool temp_keyword) {
   size_t i = name_at;
   bool if_not_exists = false;
   if (Is(t[i], "IF") && Is(t[i + 1], "NOT") && Is(t[i + 2], "EXISTS")) {
@@ -164,7 +164,7 @@ DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at) {
   }
   size_t table_tok = i;
   std::string table = TableNameAt(t, i);
-  bool temporary = table.size() > 1 && table[0] == '#';
+  bool temporary = temp_keyword || (table.size() > 1 && table[0] == '#');
   std::string out = std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " +
                     (if_not_exists ? "IF NOT EXISTS " : "") +
                     (table_tok + 1 == i ? QuoteIdent(NormalizeTableName(table)) : Join(t, table_tok, i));
@@ -320,8 +320,9 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
   for (int k = 0; k < 4; ++k) t.push_back({Tok::kEnd, "", ""});
   if (Is(t[0], "CREATE")) {
     size_t i = 1;
-    if (Is(t[i], "TEMP") || Is(t[i], "TEMPORARY")) ++i;
-    if (Is(t[i], "TABLE")) return CreateTable(t, i + 1);
+    bool temp_keyword = Is(t[i], "TEMP") || Is(t[i], "TEMPORARY");
+    if (temp_keyword) ++i;
+    if (Is(t[i], "TABLE")) return CreateTable(t, i + 1, temp_keyword);
     bool unique = Is(t[i], "UNIQUE");
     if (unique) ++i;
     if (Is(t[i], "INDEX")) {

@@ -49,11 +49,12 @@ bool Unescape(std::string_view s, std::string& out) {
 
 // Key paths compare without regard to letter case and to surrounding backslashes, as registry keys do.
 std::string NormalKey(const String& key) {
-  String k = key;
-  while (!k.empty() && k.front() == u'\\') k.erase(0, 1);
-  while (!k.empty() && k.back() == u'\\') k.pop_back();
-  for (auto& c : k)
-    if (c >= u'a' && c <= u'z') c -= 32;
+  String k;
+  for (char16_t c : key) {
+    if (c == u'\\' && (k.empty() || k.back() == u'\\')) continue;
+    k.push_back(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+  }
+  if (!k.empty() && k.back() == u'\\') k.pop_back();
   return StringToUtf8(k);
 }
 
@@ -86,7 +87,7 @@ Store Load(const fs::path& path, bool& corrupt) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
   std::ifstream f(path, std::ios::binary);
-  if (!f) throw Exception(Utf8ToString("Registrierung nicht lesbar: " + path.string()));
+  if (!f || !fs::is_regular_file(path, ec)) throw Exception(Utf8ToString("Registrierung nicht lesbar: " + path.string()));
   std::stringstream ss;
   ss << f.rdbuf();
   auto store = Parse(ss.str());

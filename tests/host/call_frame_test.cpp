@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "host/call_frame.h"
+#include "platform/rtl/registry.h"
+#include "tests/host/host_fixture.h"
+
+namespace {
+const std::regex kGuid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})");
+}
+
+TEST_F(HostTest, GetServerIdMakesOneIdentifierAndKeepsIt) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "", "ServerID Char(38)");
+  uint32_t rows = 0;
+  ASSERT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(rows, 1u);
+  auto first = c.Output();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(std::regex_match(first[0], kGuid)) << first[0];
+  EXPECT_EQ(StringToUtf8(*RegistryReadValue(u"Software\\Velquist", u"TraceKey")), first[0]);
+
+  c.PrepareCall("", "", "ServerID Char(38)");
+  ASSERT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(c.Output(), first);
+}
+
+TEST_F(HostTest, GetServerIdAnswersAStoredTextUnchanged) {
+  RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"it's");
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "", "ServerID Char(38)");
+  uint32_t rows = 0;
+  ASSERT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(c.Output(), std::vector<std::string>{"it's"});
+  EXPECT_TRUE(c.Errors().empty());
+}
+
+TEST_F(HostTest, GetServerIdWithAnUnreadableStoreAnswersTheEmptyText) {
+  std::filesystem::create_directories(dir_.File("registry"));  // a directory: cannot be read
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "", "ServerID Char(38)");
+  uint32_t rows = 0;
+  ASSERT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(c.Output(), std::vector<std::string>{""});
+}
+
+TEST_F(HostTest, UnregisteredIdsAnswer5121AndTouchNothing) {
+  auto& c = Connect();
+  c.PrepareCall("", "");
+  using Export = uint32_t (*)(uint32_t, uint64_t, uint32_t*);
+  for (Export e : {GetOpData, GetAufmassData, GetLangText, SetLangText, GetServerID}) {
+    uint32_t rows = 4711;
+    EXPECT_EQ(e(42, c.handle, &rows), 5121u);
+    EXPECT_EQ(rows, 4711u);
+  }
+  EXPECT_TRUE(c.Errors().empty());
+  EXPECT_TRUE(c.Output().empty());
+}
+
+TEST_F(HostTest, AMissingInputFieldBecomesOneErrorRowWithItsApostrophes) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall(
+      "OPTYP Char(5), NummerVon Char(5), NummerBis Char(5), KontoVon Char(5), KontoBis Char(5), "
+      "FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10)",
+      "'', '', '', '', '', '', '', ''");
+  uint32_t rows = 4711;
+  EXPECT_EQ(GetOpData(1, c.handle, &rows), 0u);
+  EXPECT_EQ(rows, 4711u);
+  EXPECT_EQ(c.Errors(), std::vector<std::string>{"1:tblInput: Das Feld 'BelegBis' wurde nicht gefunden"});
+}
+
+TEST_F(HostTest, ProceduresWithoutTheirMethodReportAClearErrorRow) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  struct Case {
+    uint32_t (*call)(uint32_t, uint64_t, uint32_t*);
+    std::string columns, values, method;
+    uint32_t rows_after;
+  } cases[] = {
+      {GetOpData,
+       "OPTYP Char(5), NummerVon Char(5), NummerBis Char(5), KontoVon Char(5), KontoBis Char(5), "
+       "FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10)",
+       "'', '', '', '', '', '', '', '', ''", "GetOPData", 4711},
+      {GetAufmassData, "DOKNAME Char(20)", "'RE1'", "MakeKumulierteListe", 4711},
+      {GetLangText, "RTFData Blob", "x'7B5C727466317D'", "GetLangTextFromVariant", 1},
+      {SetLangText, "Text Memo", "'abc'", "GetBlobFromText", 1},
+  };
+  for (const auto& k : cases) {
+    c.PrepareCall(k.columns, k.values);
+    uint32_t rows = 4711;
+    EXPECT_EQ(k.call(1, c.handle, &rows), 0u) << k.method;
+    EXPECT_EQ(rows, k.rows_after) << k.method;
+    auto errors = c.Errors();
+    ASSERT_EQ(errors.size(), 1u) << k.method;
+    EXPECT_EQ(errors[0].rfind("1:" + k.method + " ist in dieser Version", 0), 0u) << errors[0];
+  }
+}
+
+TEST_F(HostTest, AFailingFallbackStillStoresTheRowCountAndWritesOneErrorRow) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "");
+  c.conn->Execute(u"DROP TABLE __output");  // neither the answer nor the fallback can be written
+  uint32_t rows = 0;
+  EXPECT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(rows, 1u);
+  auto errors = c.Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("__output"), std::string::npos) << errors[0];
+}
+
+TEST_F(HostTest, AnErrorRowThatCannotBeWrittenTurnsIntoTheResult) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "");
+  c.conn->Execute(u"DROP TABLE __output");
+  c.conn->Execute(u"DROP TABLE __error");
+  uint32_t rows = 0;
+  EXPECT_NE(GetServerID(1, c.handle, &rows), 0u);  // failure is never reported as success
+}
+
+TEST_F(HostTest, CallsOfSeveralConnectionsOnSeveralThreadsKeepToTheirModules) {
+  constexpr int kConnections = 6, kCalls = 25;
+  std::vector<ClientConnection*> clients;
+  for (int i = 0; i < kConnections; ++i) {
+    auto& c = Connect();
+    ASSERT_EQ(Start(uint32_t(100 + i), c), 0u);
+    clients.push_back(&c);
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> good(kConnections, 0);
+  for (int i = 0; i < kConnections; ++i) {
+    threads.emplace_back([&, i] {
+      ClientConnection& c = *clients[size_t(i)];
+      for (int k = 0; k < kCalls; ++k) {
+        c.PrepareCall("", "", "ServerID Char(38)");
+        uint32_t rows = 0;
+        Tdm1* expected = AEPSessionMgr->GetDM(100 + i);
+        if (GetServerID(uint32_t(100 + i), c.handle, &rows) != 0) continue;
+        auto out = c.Output();
+        if (out.size() == 1 && std::regex_match(out[0], kGuid) && rows == 1 &&
+            AEPSessionMgr->GetDM(100 + i) == expected && CurrentDataModule() == nullptr)
+          ++good[size_t(i)];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kConnections; ++i) EXPECT_EQ(good[size_t(i)], kCalls) << "connection " << i;
+  // Every connection answered the one identifier.
+  std::set<std::string> ids;
+  for (auto* c : clients) ids.insert(c->Output().at(0));
+  EXPECT_EQ(ids.size(), 1u);
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/engine/connection.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/handle_table.h"
+#include "platform/rtl/exceptions.h"
+#include "tests/support/temp_db.h"
+
+using namespace qb::engine;
+
+TEST(Connection, OpeningAMissingFileCreatesItAndABadPathFails) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("new.db"));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("new.db")));
+  try {
+    Connection::Open(dir.File("no/such/dir/x.db"));
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, kErrIo);
+  }
+}
+
+TEST(HandleTable, HandlesResolveUntilUnregisteredAndAreNeverReused) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("h.db"));
+  uint64_t a = RegisterConnection(conn);
+  uint64_t b = RegisterConnection(conn);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(ResolveConnection(a).get(), conn.get());
+  UnregisterConnection(a);
+  EXPECT_EQ(ResolveConnection(a), nullptr);
+  EXPECT_EQ(ResolveConnection(b).get(), conn.get());
+  EXPECT_EQ(ResolveConnection(0), nullptr);
+  UnregisterConnection(b);
+  UnregisterConnection(b);  // twice is harmless
+  EXPECT_GT(RegisterConnection(conn), b);
+}
+
+TEST(Connection, ConcurrentWritersOfSeveralConnectionsLoseNoRow) {
+  TempDir dir;
+  Connection::Open(dir.File("c.db"))->Execute(u"CREATE TABLE t (who Integer, n Integer)");
+  constexpr int kThreads = 6, kRows = 150;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      auto conn = Connection::Open(dir.File("c.db"));
+      for (int i = 0; i < kRows; ++i)
+        conn->ExecuteUtf8("INSERT INTO t VALUES (" + std::to_string(w) + "," + std::to_string(i) + ")");
+    });
+  }
+  for (auto& t : threads) t.join();
+  auto conn = Connection::Open(dir.File("c.db"));
+  Statement st = conn->Prepare(u"SELECT count(*), count(DISTINCT who * 1000 + n) FROM t");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnInt(0), kThreads * kRows);
+  EXPECT_EQ(st.ColumnInt(1), kThreads * kRows);
+}
+
+TEST(Connection, ChangeCountGrowsWithEveryWrittenRow) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("w.db"));
+  conn->Execute(u"CREATE TABLE t (n Integer)");
+  int64_t before = conn->ChangeCount();
+  EXPECT_EQ(conn->Execute(u"INSERT INTO t VALUES (1), (2)"), 2);
+  EXPECT_EQ(conn->ChangeCount(), before + 2);
+}

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/connection.h"
+#include "platform/engine/errors.h"
+#include "platform/engine/sql_dialect.h"
+#include "platform/rtl/exceptions.h"
+#include "tests/support/temp_db.h"
+
+using namespace qb::engine;
+
+class DialectTest : public ::testing::Test {
+ protected:
+  void SetUp() override { conn_ = Connection::Open(dir_.File("d.db")); }
+  std::string One(const std::string& sql) {
+    Statement st = conn_->Prepare(Utf8ToString(sql));
+    return st.Step() ? st.ColumnText(0) : "<no row>";
+  }
+  TempDir dir_;
+  std::shared_ptr<Connection> conn_;
+};
+
+TEST_F(DialectTest, LangtextStatementMakesATemporaryEightThousandCharColumn) {
+  const String sql = u"CREATE TABLE #Langtext (text Char(  8000\t ))";
+  ASSERT_EQ(sql.size(), 44u);
+  conn_->Execute(sql);
+  auto t = conn_->catalog().Find("#langtext");  // letter case ignored
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->temporary);
+  ASSERT_EQ(t->columns.size(), 1u);
+  EXPECT_EQ(t->columns[0].type.type, AdsType::String);
+  EXPECT_EQ(t->columns[0].type.width, 8000);
+  // A second creation fails: the table exists.
+  EXPECT_THROW(conn_->Execute(sql), EADSDatabaseError);
+  // Another connection does not see it.
+  auto other = Connection::Open(dir_.File("d.db"));
+  EXPECT_FALSE(other->catalog().Find("#Langtext"));
+}
+
+TEST_F(DialectTest, TemporaryNamesBracketsAndCaseWorkInEveryStatement) {
+  conn_->Execute(u"CREATE TABLE #txdata (text blob)");
+  conn_->Execute(u"insert into #TXDATA ([text]) values ('abc')");
+  conn_->Execute(u"CREATE TABLE [user] ([select] Char(5), n Integer)");
+  conn_->Execute(u"INSERT INTO [user] VALUES ('x  ', 1)");
+  EXPECT_EQ(One("SELECT [select] FROM [USER] WHERE n = 1"), "x");
+  EXPECT_EQ(One("select count(*) from #txdata"), "1");
+  conn_->Execute(u"delete from #TxData");
+  EXPECT_EQ(One("select count(*) from #txdata"), "0");
+}
+
+TEST_F(DialectTest, ValuesReachTheTableInTheirStorageForm) {
+  conn_->SetDateFormat("DD.MM.YYYY");
+  conn_->Execute(u"CREATE TABLE t (c Char(10), d Date, l Logical, ts Timestamp, m Memo, n Double)");
+  struct Case {
+    const char* insert;
+    const char* column;
+    const char* stored;
+  } cases[] = {
+      {"INSERT INTO t (c) VALUES ('ab   ')", "c", "ab"},
+      {"INSERT INTO t (c) VALUES ('  ab')", "c", "  ab"},
+      {"INSERT INTO t (d) VALUES ('05.01.2024')", "d", "2024-01-05"},
+      {"INSERT INTO t (d) VALUES ('2024-01-05')", "d", "2024-01-05"},
+      {"INSERT INTO t (d) VALUES ('')", "coalesce(d,'<null>')", "<null>"},
+      {"INSERT INTO t (l) VALUES ('T')", "l", "1"},
+      {"INSERT INTO t (l) VALUES (false)", "l", "0"},
+      {"INSERT INTO t (ts) VALUES ('05.01.2024 13:45:10')", "ts", "2024-01-05 13:45:10.000"},
+      {"INSERT INTO t (m) VALUES ('ab   ')", "m", "ab   "},  // memo keeps its blanks
+      {"INSERT INTO t VALUES ('x ', '2024-02-29', 1, NULL, NULL, 1.5)", "c || d || l", "x2024-02-291"},
+  };
+  for (const auto& c : cases) {
+    conn_->Execute(u"DELETE FROM t");
+    conn_->ExecuteUtf8(c.insert);
+    EXPECT_EQ(One(std::string("SELECT ") + c.column + " FROM t"), c.stored) << c.insert;
+  }
+  conn_->Execute(u"DELETE FROM t");
+  conn_->Execute(u"INSERT INTO t (c, d) SELECT 'q   ', '01.03.2024'");
+  conn_->Execute(u"UPDATE t SET c = c || '  ', d = '02.03.2024' WHERE 1=1");
+  EXPECT_EQ(One("SELECT c || '|' || d FROM t"), "q|2024-03-02");
+}
+
+TEST_F(DialectTest, BadValuesAndUnknownTypesAreEngineErrors) {
+  conn_->Execute(u"CREATE TABLE t (d Date, l Logical)");
+  struct Case {
+    const char16_t* sql;
+    uint32_t code;
+  } cases[] = {
+      {u"INSERT INTO t (d) VALUES ('31.02.2024')", kErrSql},
+      {u"INSERT INTO t (l) VALUES ('maybe')", kErrSql},
+      {u"CREATE TABLE u (x Bogus)", kErrUnsupportedSql},
+      {u"CREATE TABLE u (x Char(abc))", kErrUnsupportedSql},
+      {u"SELECT 'unterminated FROM t", kErrUnsupportedSql},
+      {u"SELECT * FROM missing_table", kErrTableNotFound},
+      {u"INSERT INTO t (nope) VALUES (1)", kErrSql},
+      {u"SELEC 1", kErrSql},
+  };
+  for (const auto& c : cases) {
+    try {
+      conn_->Execute(c.sql);
+      ADD_FAILURE() << StringToUtf8(c.sql);
+    } catch (const EADSDatabaseError& e) {
+      EXPECT_EQ(e.ACEErrorCode, c.code) << StringToUtf8(c.sql) << ": " << e.what();
+      EXPECT_FALSE(e.Message().empty());
+    }
+  }
+}
+
+TEST_F(DialectTest, YearDirectoryDocumentNamesMapToOneTable) {
+  conn_->Execute(u"CREATE TABLE [2024\\DOC0815.ADT] (pos Integer)");
+  EXPECT_TRUE(conn_->catalog().Find("2024\\DOC0815.ADT"));
+  EXPECT_TRUE(conn_->catalog().Find("2024/doc0815"));
+  EXPECT_EQ(conn_->catalog().Find("./2024/DOC0815.adt")->name, "2024/DOC0815");
+}
+
+TEST(SplitStatements, SplitsOnlyAtTopLevelSemicolons) {
+  auto parts = SplitStatements("a; 'x;y' ; \"q;\" -- c;\n; /* ; */ b;;  ");
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0], "a");
+  EXPECT_EQ(parts[1], " 'x;y' ");
+  EXPECT_EQ(parts[2], " \"q;\" -- c;\n");
+  EXPECT_EQ(parts[3], " /* ; */ b");
+}
