@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds and runs the whole test suite: once plain, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded time.
+# Usage: scripts/test.sh [--quick]   (--quick: the plain run only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+run_suite() {  # build dir, extra cmake args...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DQB_TESTS=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== tests"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+[[ "${1:-}" == "--quick" ]] && exit 0
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON
+
+if [[ -f fuzz/CMakeLists.txt ]]; then
+  echo "== fuzz targets"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQB_TESTS=OFF -DQB_FUZZ=ON >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  bash fuzz/run_all.sh build/fuzz "${FUZZ_SECONDS:-60}"
+fi
