@@ -1,0 +1,211 @@
+// The xBase expression language of the engine: filters, index keys and FOR conditions, scopes,
+// locate and record evaluation. One parser, two back ends: translation to SQLite SQL, and
+// direct evaluation on a record. Both follow the same rules, written down here.
+//
+// Grammar (EBNF; keywords, function and field names in any letter case, blanks between tokens):
+//
+//   expression = or ;
+//   or         = and , { ".OR." , and } ;
+//   and        = not , { ".AND." , not } ;
+//   not        = ( ".NOT." | "!" ) , not | relation ;
+//   relation   = sum , { relop , sum } ;
+//   relop      = "=" | "==" | "<>" | "#" | "!=" | "<" | "<=" | ">" | ">=" | "$" ;
+//   sum        = product , { ( "+" | "-" ) , product } ;
+//   product    = unary , { ( "*" | "/" ) , unary } ;
+//   unary      = ( "-" | "+" ) , unary | primary ;
+//   primary    = number | string | date | logical | "(" , expression , ")"
+//              | name , "(" , [ expression , { "," , expression } ] , ")"
+//              | [ name , "->" ] , name ;                      (* the alias is ignored *)
+//   name       = ( letter | "_" ) , { letter | digit | "_" } ; (* letters: ASCII and Latin-1 *)
+//   number     = digit , { digit } , [ "." , digit , { digit } ] | "." , digit , { digit } ;
+//   string     = '"' , { any but '"' } , '"' | "'" , { any but "'" } , "'" ;
+//   date       = "{^" , yyyy , ( "-" | "/" ) , mm , ( "-" | "/" ) , dd , "}" ;
+//   logical    = ".T." | ".F." | ".Y." | ".N." ;
+//
+// Precedence, highest first: unary sign; * /; + -; comparisons and $; .NOT. and !; .AND.; .OR.
+//
+// Types: character (fields padded with blanks to their width), memo (text, no width), numeric
+// (double), date (empty is smaller than every date), logical. Operators:
+//   N+N N-N N*N N/N     arithmetic; division by zero and other undefined results give 0
+//   C+C                 concatenation
+//   C-C                 concatenation that moves the left operand's trailing blanks to the end
+//   D+N N+D D-N         the date moved by whole days (fraction rounded down); empty stays empty,
+//                       a result outside 0001-01-01 .. 9999-12-31 is the empty date
+//   D-D                 days between (an empty date counts as 30.12.1899)
+//   C$C                 left contained in right; an empty left operand is never contained
+//
+// Comparison rules:
+//   - Character, "=" (and its negations "<>", "#", "!="), "<", "<=", ">", ">=": the left operand
+//     is cut to the length of the right operand, then both are compared by code point. So an
+//     empty right operand equals everything, "ABC" = "AB" is true, "AB" = "ABC" is false and
+//     "AB " = "AB" is true. Fields take part padded to their width.
+//   - Character "==": exact; lengths and trailing blanks count.
+//   - When either operand comes from a case-insensitive field (through + - SUBSTR LEFT RIGHT
+//     TRIM RTRIM LTRIM ALLTRIM IIF), character comparisons and $ ignore letter case (Latin).
+//   - Numeric: by value. Date: chronological, the empty date first. Logical: = == <> # != only.
+//
+// Functions: UPPER(c) LOWER(c) (Latin letters), TRIM(c) = RTRIM(c), LTRIM(c), ALLTRIM(c) (blanks
+// only), SUBSTR(c, start [, len]) (start < 0 counts from the end, positions before the first
+// become 1, len <= 0 gives ""), LEFT(c, n), RIGHT(c, n), STR(n [, width [, decimals]]) (default
+// width 10 or the numeric field's width, default 0 or the field's decimals; rounded half away
+// from zero, right-aligned, "*" x width when it does not fit; width 1..255, decimals 0..15),
+// VAL(c) (leading blanks, sign, digits, "." and digits; 0 without digits), DTOS(d) ("YYYYMMDD",
+// 8 blanks when empty), CTOD(c) ("DD.MM.YYYY" with "." "/" or "-"; day and month one or two
+// digits; a two-digit year yy < 50 means 20yy, else 19yy; anything else is the empty date),
+// YEAR(d) MONTH(d) DAY(d) (0 when empty), IIF(l, a, b) (a and b of one type), EMPTY(x) (blanks,
+// tabs and line breaks only / 0 / empty date / .F.), LEN(c), DELETED() (always .F., deleting
+// is physical), RECNO() (the rowid).
+//
+// Limits: 65535 characters of text, nesting depth 256. Translation to SQL refuses expressions
+// that SQLite's parser could not take (about ten nested function levels); evaluation has no
+// such limit. Lengths count UTF-16 code units in evaluation and code points in SQL; they agree
+// for every character of the Basic Multilingual Plane.
+//
+// Errors (EADSDatabaseError::ACEErrorCode):
+//   code  constant              raised for
+//   2115  kErrExprSyntax        text that does not parse, too long or too deeply nested; the
+//                               message names the 1-based position
+//   2116  kErrExprSemantic      unknown field or function, wrong argument count, type mismatch,
+//                               a condition that is not logical; the message names the position
+//   2117  kErrExprUnsupported   valid, but not usable here: a memo in an index key, a key wider
+//                               than 4082 characters, too complex for SQL translation
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/string.h"
+
+struct sqlite3;
+struct sqlite3_value;
+
+namespace qb::xbase {
+
+inline constexpr uint32_t kErrExprSyntax = 2115;
+inline constexpr uint32_t kErrExprSemantic = 2116;
+inline constexpr uint32_t kErrExprUnsupported = 2117;
+
+inline constexpr int kMaxExprLength = 65535;
+inline constexpr int kMaxExprDepth = 256;
+inline constexpr int kMaxKeyWidth = 4082;
+
+enum class XType { Character, Numeric, Date, Logical, Memo, Other };
+
+/// A column as expressions see it. `width` is the declared width of character columns and the
+/// display width (STR width) of numeric ones; 0 there means "none declared" (STR uses 10).
+struct ColumnInfo {
+  String name;
+  XType type = XType::Character;
+  int width = 0;
+  int decimals = 0;
+  bool case_insensitive = false;
+  std::string sql_ref;  // how SQL names the column, e.g. "\"NAME\"" or "t.\"NAME\""
+};
+
+class Schema {
+ public:
+  virtual ~Schema() = default;
+  /// The column of that name, letter case ignored; nullptr when there is none.
+  virtual const ColumnInfo* Find(std::u16string_view name) const = 0;
+  /// How SQL names the record number.
+  virtual std::string RowIdRef() const { return "rowid"; }
+};
+
+class VectorSchema : public Schema {
+ public:
+  explicit VectorSchema(std::vector<ColumnInfo> columns, std::string rowid_ref = "rowid");
+  const ColumnInfo* Find(std::u16string_view name) const override;
+  std::string RowIdRef() const override { return rowid_ref_; }
+  const std::vector<ColumnInfo>& Columns() const { return columns_; }
+
+ private:
+  std::vector<ColumnInfo> columns_;
+  std::string rowid_ref_;
+};
+
+/// A value of the language. type is Character (also for memo text), Numeric, Date or Logical.
+/// Dates are TDateTime days (whole days), 0 for the empty date.
+struct Value {
+  XType type = XType::Character;
+  String str;
+  double num = 0;
+  bool log = false;
+
+  static Value Char(String s) { return {XType::Character, std::move(s), 0, false}; }
+  static Value Number(double n) { return {XType::Numeric, {}, n, false}; }
+  static Value Date(double days) { return {XType::Date, {}, days, false}; }
+  static Value Logical(bool b) { return {XType::Logical, {}, 0, b}; }
+};
+
+/// The record that evaluation reads. Get answers a field's value in any of these forms:
+/// character/memo text (padding and truncation to the width happen in the evaluator), a number,
+/// a date (TDateTime, 0 = empty; a time of day is dropped), a logical.
+class Record {
+ public:
+  virtual ~Record() = default;
+  virtual Value Get(const ColumnInfo& column) const = 0;
+  virtual int64_t RecNo() const = 0;
+};
+
+struct Node;
+
+/// A parsed expression bound to a schema. Cheap to copy; the schema is not referenced later.
+class Expression {
+ public:
+  /// Parses and binds; raises EADSDatabaseError (codes above).
+  Expression(std::u16string_view text, const Schema& schema);
+
+  const String& Text() const { return text_; }
+  /// Memo for text without a width, Character otherwise for text.
+  XType Type() const;
+  /// Most characters a character result can have; -1 when unbounded (memo).
+  int Width() const;
+  bool CaseInsensitive() const;
+  /// Length of the key form (ToSqlKey, EvalKey); raises when the expression cannot be a key.
+  int KeyWidth() const;
+  /// Names of the fields used, upper case, in order of first use.
+  const std::vector<String>& Fields() const { return fields_; }
+
+  const Node& Root() const { return *root_; }
+
+ private:
+  String text_;
+  std::shared_ptr<const Node> root_;
+  std::vector<String> fields_;
+};
+
+/// Parses only (no schema); raises kErrExprSyntax.
+void CheckSyntax(std::u16string_view text);
+
+/// SQLite boolean expression for WHERE; raises kErrExprSemantic unless the result is logical.
+std::string ToSqlCondition(const Expression& e);
+/// SQLite value expression: character as padded TEXT, numeric REAL, date 'YYYY-MM-DD' or ''
+/// when empty, logical 0/1. Never NULL.
+std::string ToSqlValue(const Expression& e);
+/// Index key form, TEXT of KeyWidth() characters: character padded to its width (upper case
+/// for case-insensitive fields), date DTOS, numeric STR (a single numeric field: its width and
+/// decimals, otherwise 10 and 0), logical "T"/"F". Deterministic, usable in CREATE INDEX.
+std::string ToSqlKey(const Expression& e);
+
+/// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod,
+/// xb_substr, xb_right, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER, STR, VAL, CTOD of a
+/// non-literal, SUBSTR/LEFT/RIGHT with computed positions, C-C, date arithmetic, case-insensitive
+/// fields). Register them on every connection that runs such SQL or holds such an index.
+void RegisterSqlFunctions(sqlite3* db);
+
+Value Evaluate(const Expression& e, const Record& rec);
+/// Raises kErrExprSemantic unless the result is logical.
+bool EvalLogical(const Expression& e, const Record& rec);
+/// Character as is; numeric as STR; date as DTOS; logical "T"/"F".
+String EvalString(const Expression& e, const Record& rec);
+/// The key form of ToSqlKey, computed on the record.
+String EvalKey(const Expression& e, const Record& rec);
+
+/// A stored column value (or a ToSqlValue result) as a Value of that type: NULL is blanks / 0 /
+/// empty date / .F.; character text padded or cut to width when width > 0.
+Value ValueFromSqlite(sqlite3_value* v, XType type, int width = 0);
+
+}  // namespace qb::xbase
