@@ -1,114 +1,556 @@
 #include "platform/data/ads_table.h"
 
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
 #include "platform/engine/errors.h"
 #include "platform/engine/statement.h"
+#include "platform/engine/table_schema.h"
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
 
+using qb::engine::AdsType;
+using qb::engine::Cursor;
+using qb::engine::CursorRow;
+using qb::engine::kErrMisuse;
 using qb::engine::QuoteIdent;
+using qb::engine::Raise;
 using qb::engine::Statement;
+using qb::engine::Storage;
 
 namespace {
 
-FieldValue ReadValue(const Statement& st, int col) {
-  switch (st.ColumnType(col)) {
-    case SQLITE_INTEGER: return FieldValue::Int(st.ColumnInt(col));
-    case SQLITE_FLOAT: return FieldValue::Real(st.ColumnDouble(col));
-    case SQLITE_TEXT: return FieldValue::Text(st.ColumnText(col));
-    case SQLITE_BLOB: return FieldValue::Blob(std::string(st.ColumnBlob(col)));
-    default: return FieldValue();
-  }
+constexpr size_t kMaxScopeText = 4083;
+
+// Engine handles of open tables and of their active indexes.
+struct HandleRegistry {
+  std::mutex mutex;
+  std::atomic<uint64_t> next{0x10000};
+  std::unordered_map<uint64_t, TAdsExtendedTable*> indexes;
+};
+
+HandleRegistry& Handles() {
+  static HandleRegistry r;
+  return r;
 }
 
-void BindValue(Statement& st, int index, const FieldValue& v) {
-  switch (v.kind) {
-    case FieldValue::Kind::Null: return st.BindNull(index);
-    case FieldValue::Kind::Integer: return st.BindInt(index, v.i);
-    case FieldValue::Kind::Real: return st.BindDouble(index, v.d);
-    case FieldValue::Kind::Text: return st.BindText(index, v.bytes);
-    case FieldValue::Kind::Blob: return st.BindBlob(index, v.bytes.data(), v.bytes.size());
+// The record in view as xBase expressions read it.
+class RecordView : public qb::xbase::Record {
+ public:
+  RecordView(const TDataSet& ds, const qb::engine::TableInfo& table, int64_t recno)
+      : ds_(ds), table_(table), recno_(recno) {}
+  qb::xbase::Value Get(const qb::xbase::ColumnInfo& column) const override {
+    using qb::xbase::Value;
+    using qb::xbase::XType;
+    int pos = table_.Find(StringToUtf8(column.name));
+    const FieldValue& v = ds_.CurrentValue(pos);
+    auto number = [&] { return v.kind == FieldValue::Kind::Real ? v.d : double(v.i); };
+    switch (column.type) {
+      case XType::Character:
+      case XType::Memo:
+      case XType::Other:
+        return Value::Char(v.kind == FieldValue::Kind::Text ? Utf8ToString(v.bytes)
+                           : v.kind == FieldValue::Kind::Blob ? AnsiToString(v.bytes)
+                                                              : String());
+      case XType::Numeric: return Value::Number(v.IsNull() || v.kind == FieldValue::Kind::Text ? 0 : number());
+      case XType::Date: {
+        if (v.kind != FieldValue::Kind::Text) return Value::Date(0);
+        auto t = IsoToDateTime(v.bytes.substr(0, 10));
+        return Value::Date(t ? *t : 0);
+      }
+      case XType::Logical: return Value::Logical(!v.IsNull() && number() != 0);
+    }
+    return Value::Char(String());
   }
-}
+  int64_t RecNo() const override { return recno_; }
+
+ private:
+  const TDataSet& ds_;
+  const qb::engine::TableInfo& table_;
+  int64_t recno_;
+};
 
 }  // namespace
 
+const TFieldDef& TFieldDefs::Find(const String& name) const {
+  String upper = AnsiUpperCase(name);
+  for (const auto& d : defs_)
+    if (AnsiUpperCase(d.Name) == upper) return d;
+  throw EDatabaseError(Format(kSFieldNotFound, {name}));
+}
+
+TAdsExtendedTable::~TAdsExtendedTable() { Close(); }
+
+String TAdsExtendedTable::MessagePrefix() const { return TAdsExtendedDataSet::MessagePrefix(); }
+
 int64_t TAdsExtendedTable::RecNo() const {
   CheckActive();
-  return HasRecord() ? rowid_ : 0;
+  return HasRecord() ? row_.rowid : 0;
 }
+
+int64_t TAdsExtendedTable::RecordCount() const {
+  CheckActive();
+  return cursor_->Count(AdsTableOptions.AdsFilterOptions == RESPECT_WHEN_COUNTING,
+                        AdsTableOptions.AdsScopeOptions == RESPECT_SCOPES_WHEN_COUNTING);
+}
+
+uint64_t TAdsExtendedTable::Handle() const { return Active() ? handle_ : 0; }
+uint64_t TAdsExtendedTable::ActiveHandle() const { return Active() && index_handle_ ? index_handle_ : Handle(); }
+
+// ---- opening and closing
 
 void TAdsExtendedTable::InternalOpen() {
-  info_ = Engine().catalog().Table(StringToUtf8(TableName));
+  auto& engine = Engine();
+  auto info = engine.catalog().Table(StringToUtf8(TableName));
+  cursor_ = std::make_unique<Cursor>(AdsConnection->EngineShared(), info);
   ClearFields();
-  for (const auto& c : info_.columns) AddField(Utf8ToString(c.name), c.type);
-  rowid_ = 0;
+  std::vector<TFieldDef> defs;
+  for (const auto& c : info.columns) {
+    AddField(Utf8ToString(c.name), c.type);
+    FieldShape shape = ShapeOf(c.type);
+    defs.push_back({Utf8ToString(c.name), shape.data_type, shape.size, shape.precision});
+  }
+  field_defs_.Assign(std::move(defs));
+  handle_ = Handles().next++;
+  ReadIndexDefs();
+  try {
+    if (!index_name_.empty()) ApplyIndex(index_name_);
+    if (filtered_) ApplyFilter();
+    if (scoped_) {
+      if (!cursor_->ActiveTag()) scoped_ = false;
+      else ApplyScope();
+    }
+  } catch (...) {
+    InternalClose();
+    throw;
+  }
 }
 
-void TAdsExtendedTable::InternalClose() { rowid_ = 0; }
-
-std::string TAdsExtendedTable::SelectList() const {
-  std::string cols = "rowid";
-  for (const auto& c : info_.columns) cols += "," + QuoteIdent(c.name);
-  return cols;
+void TAdsExtendedTable::InternalClose() {
+  if (index_handle_) {
+    std::lock_guard lock(Handles().mutex);
+    Handles().indexes.erase(index_handle_);
+  }
+  index_handle_ = 0;
+  handle_ = 0;
+  cursor_.reset();
+  row_ = CursorRow();
 }
 
-bool TAdsExtendedTable::LoadOne(const std::string& where_order, std::optional<int64_t> bound) {
-  Statement st(Engine().db(), "SELECT " + SelectList() + " FROM " + info_.SqlName() + " " + where_order + " LIMIT 1");
-  if (bound) st.BindInt(1, *bound);
-  if (!st.Step()) return false;
-  rowid_ = st.ColumnInt(0);
-  std::vector<FieldValue> values;
-  values.reserve(info_.columns.size());
-  for (int i = 0; i < int(info_.columns.size()); ++i) values.push_back(ReadValue(st, i + 1));
-  SetRecord(std::move(values));
+void TAdsExtendedTable::ReadIndexDefs() {
+  index_defs_.clear();
+  for (const auto& t : Engine().catalog().Tags(cursor_->table()))
+    index_defs_.push_back({Utf8ToString(t.name), Utf8ToString(t.fields), Utf8ToString(t.expression), t.descending});
+}
+
+// ---- movement
+
+bool TAdsExtendedTable::Show(bool found) {
+  if (!found) return false;
+  SetRecord(row_.values);
   return true;
 }
 
-bool TAdsExtendedTable::InternalFirst() { return LoadOne("ORDER BY rowid", std::nullopt); }
-bool TAdsExtendedTable::InternalLast() { return LoadOne("ORDER BY rowid DESC", std::nullopt); }
-bool TAdsExtendedTable::InternalNext() { return LoadOne("WHERE rowid > ?1 ORDER BY rowid", rowid_); }
-bool TAdsExtendedTable::InternalPrior() { return LoadOne("WHERE rowid < ?1 ORDER BY rowid DESC", rowid_); }
-bool TAdsExtendedTable::InternalRefresh() { return LoadOne("WHERE rowid = ?1", rowid_); }
+bool TAdsExtendedTable::InternalFirst() { return Show(cursor_->First(row_)); }
+bool TAdsExtendedTable::InternalLast() { return Show(cursor_->Last(row_)); }
+
+bool TAdsExtendedTable::InternalNext() {
+  if (!cursor_->Next(row_, next_)) return false;
+  std::swap(row_, next_);
+  return Show(true);
+}
+
+bool TAdsExtendedTable::InternalPrior() {
+  if (!cursor_->Prior(row_, next_)) return false;
+  std::swap(row_, next_);
+  return Show(true);
+}
+
+bool TAdsExtendedTable::InternalRefresh() {
+  if (!cursor_->Qualifies(row_.rowid)) return false;
+  return Show(cursor_->Fetch(row_.rowid, row_));
+}
+
+void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
+  if (rowid && cursor_->Qualifies(*rowid) && cursor_->Fetch(*rowid, row_)) {
+    SetRecord(row_.values);
+    SetBofEof(false, false);
+    return;
+  }
+  if (InternalFirst()) {
+    SetBofEof(true, false);
+  } else {
+    SetNoRecord();
+  }
+}
+
+void TAdsExtendedTable::AdsGotoRecord(int64_t record) {
+  CheckBrowseMode();
+  if (record <= 0) Raise(qb::engine::kErrRecordNotFound, "Ungültige Datensatznummer: " + std::to_string(record));
+  if (cursor_->Fetch(record, row_)) {
+    SetRecord(row_.values);
+    SetBofEof(false, false);
+    return;
+  }
+  // Past the last record: the table stands at its end with nothing in view.
+  SetNoRecord();
+  SetBofEof(false, true);
+}
+
+bool TAdsExtendedTable::AdsSeek(const String& key, TAdsSeekType type) {
+  CheckBrowseMode();
+  if (!cursor_->ActiveTag()) Raise(kErrMisuse, MessagePrefix() + u"Suchen ist ohne aktiven Index nicht möglich");
+  bool found = false;
+  if (cursor_->Seek(StringToUtf8(key.substr(0, 4082)), type == stSOFT, next_, found)) {
+    std::swap(row_, next_);
+    SetRecord(row_.values);
+    SetBofEof(false, false);
+  } else {
+    // Nothing found (hard) or nothing at or after the key (soft): the table stands past its end.
+    SetNoRecord();
+    SetBofEof(false, true);
+  }
+  return found;
+}
+
+bool TAdsExtendedTable::AdsLocate(const String& expression, bool forward) {
+  CheckBrowseMode();
+  auto schema = qb::engine::SchemaOf(cursor_->table());
+  qb::xbase::Expression e(expression, schema);
+  std::string cond = qb::xbase::ToSqlCondition(e);
+  if (!HasRecord()) return false;
+  if (qb::xbase::EvalLogical(e, RecordView(*this, cursor_->table(), row_.rowid))) return true;
+  if (!cursor_->Search(row_, forward, cond, next_)) return false;
+  std::swap(row_, next_);
+  SetRecord(row_.values);
+  SetBofEof(false, false);
+  return true;
+}
+
+int64_t TAdsExtendedTable::AdsGetRecordNum(TAdsFilterOption) const {
+  CheckActive();
+  return HasRecord() ? row_.rowid : 0;
+}
+
+// ---- writing
 
 void TAdsExtendedTable::InternalPost(bool inserting) {
   auto& conn = Engine();
-  std::string sql;
+  const auto& info = cursor_->table();
   std::vector<int> bound;
-  for (size_t i = 0; i < info_.columns.size(); ++i)
-    if (!inserting ? bool(modified_[i]) : !pending_[i].IsNull()) bound.push_back(int(i));
-  if (inserting) {
-    if (bound.empty()) {
-      sql = "INSERT INTO " + info_.SqlName() + " DEFAULT VALUES";
-    } else {
+  for (size_t i = 0; i < info.columns.size(); ++i)
+    if (inserting ? !pending_[i].IsNull() : bool(modified_[i])) bound.push_back(int(i));
+  auto bind = [&](Statement& st, int index, const FieldValue& v) {
+    switch (v.kind) {
+      case FieldValue::Kind::Null: return st.BindNull(index);
+      case FieldValue::Kind::Integer: return st.BindInt(index, v.i);
+      case FieldValue::Kind::Real: return st.BindDouble(index, v.d);
+      case FieldValue::Kind::Text: return st.BindText(index, v.bytes);
+      case FieldValue::Kind::Blob: return st.BindBlob(index, v.bytes.data(), v.bytes.size());
+    }
+  };
+  int64_t rowid = row_.rowid;
+  if (inserting || !bound.empty()) {
+    std::string sql;
+    if (inserting && bound.empty()) {
+      sql = "INSERT INTO " + info.SqlName() + " DEFAULT VALUES";
+    } else if (inserting) {
       std::string names, params;
       for (size_t k = 0; k < bound.size(); ++k) {
-        names += (k ? "," : "") + QuoteIdent(info_.columns[size_t(bound[k])].name);
+        names += (k ? "," : "") + QuoteIdent(info.columns[size_t(bound[k])].name);
         params += (k ? ",?" : "?") + std::to_string(k + 1);
       }
-      sql = "INSERT INTO " + info_.SqlName() + " (" + names + ") VALUES (" + params + ")";
+      sql = "INSERT INTO " + info.SqlName() + " (" + names + ") VALUES (" + params + ")";
+    } else {
+      std::string sets;
+      for (size_t k = 0; k < bound.size(); ++k)
+        sets += (k ? "," : "") + QuoteIdent(info.columns[size_t(bound[k])].name) + "=?" + std::to_string(k + 1);
+      sql = "UPDATE " + info.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(bound.size() + 1);
     }
-  } else {
-    if (bound.empty()) {
-      record_ = pending_;
-      return;
-    }
-    std::string sets;
-    for (size_t k = 0; k < bound.size(); ++k)
-      sets += (k ? "," : "") + QuoteIdent(info_.columns[size_t(bound[k])].name) + "=?" + std::to_string(k + 1);
-    sql = "UPDATE " + info_.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(bound.size() + 1);
+    Statement st(conn.db(), sql);
+    for (size_t k = 0; k < bound.size(); ++k) bind(st, int(k) + 1, pending_[size_t(bound[k])]);
+    if (!inserting) st.BindInt(int(bound.size()) + 1, rowid);
+    st.Run();
+    if (inserting) rowid = sqlite3_last_insert_rowid(conn.db());
   }
-  Statement st(conn.db(), sql);
-  for (size_t k = 0; k < bound.size(); ++k) BindValue(st, int(k) + 1, pending_[size_t(bound[k])]);
-  if (!inserting) st.BindInt(int(bound.size()) + 1, rowid_);
-  st.Run();
-  if (inserting) rowid_ = sqlite3_last_insert_rowid(conn.db());
-  // Read back what the table holds (defaults, stored forms).
-  if (!LoadOne("WHERE rowid = ?1", rowid_)) record_ = pending_;
+  cursor_->Invalidate();
+  // The written record is in view, with what the table now holds (defaults, stored forms).
+  if (cursor_->Fetch(rowid, row_)) SetRecord(row_.values);
 }
 
 bool TAdsExtendedTable::InternalDelete() {
-  Statement st(Engine().db(), "DELETE FROM " + info_.SqlName() + " WHERE rowid = ?1");
-  st.BindInt(1, rowid_);
+  Statement st(Engine().db(), "DELETE FROM " + cursor_->table().SqlName() + " WHERE rowid = ?1");
+  st.BindInt(1, row_.rowid);
   st.Run();
-  int64_t gone = rowid_;
-  if (LoadOne("WHERE rowid > ?1 ORDER BY rowid", gone)) return true;
-  return LoadOne("WHERE rowid < ?1 ORDER BY rowid DESC", gone);
+  cursor_->Invalidate();
+  if (InternalNext()) return true;
+  return InternalPrior();
+}
+
+void TAdsExtendedTable::AdsZapTable() {
+  CheckBrowseMode();
+  Engine().ExecuteUtf8("DELETE FROM " + cursor_->table().SqlName());
+  cursor_->Invalidate();
+  First();
+}
+
+void TAdsExtendedTable::AdsPackTable() {
+  // Deleting is physical: nothing waits to be packed away.
+  CheckBrowseMode();
+  First();
+}
+
+// ---- index order, filter and scope
+
+void TAdsExtendedTable::ApplyIndex(const String& name) {
+  if (index_handle_) {
+    std::lock_guard lock(Handles().mutex);
+    Handles().indexes.erase(index_handle_);
+    index_handle_ = 0;
+  }
+  if (name.empty()) {
+    cursor_->SetNaturalOrder();
+    return;
+  }
+  String upper = AnsiUpperCase(name);
+  for (const auto& t : Engine().catalog().Tags(cursor_->table())) {
+    if (AnsiUpperCase(Utf8ToString(t.name)) != upper) continue;
+    cursor_->SetIndexOrder(t);
+    index_handle_ = Handles().next++;
+    std::lock_guard lock(Handles().mutex);
+    Handles().indexes[index_handle_] = this;
+    return;
+  }
+  Raise(qb::engine::kErrIndexNotFound, MessagePrefix() + u"Index nicht gefunden: " + name);
+}
+
+void TAdsExtendedTable::SetIndexName(const String& name) {
+  if (!Active()) {
+    index_name_ = name;
+    return;
+  }
+  CheckBrowseMode();
+  std::optional<int64_t> keep = HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt;
+  String old = index_name_;
+  scoped_ = false;
+  try {
+    ApplyIndex(name);
+  } catch (...) {
+    index_name_ = old;
+    try {
+      ApplyIndex(old);
+    } catch (...) {
+      cursor_->SetNaturalOrder();
+    }
+    Reposition(keep);
+    throw;
+  }
+  index_name_ = name;
+  Reposition(keep);
+}
+
+void TAdsExtendedTable::ApplyFilter() {
+  if (!filtered_ || Trim(filter_).empty()) {
+    cursor_->SetFilter("");
+    return;
+  }
+  auto schema = qb::engine::SchemaOf(cursor_->table());
+  cursor_->SetFilter(qb::xbase::ToSqlCondition(qb::xbase::Expression(filter_, schema)));
+}
+
+void TAdsExtendedTable::SetFilter(const String& expression) {
+  String old = filter_;
+  filter_ = expression;
+  if (!Active() || !filtered_) return;
+  CheckBrowseMode();
+  try {
+    ApplyFilter();
+  } catch (...) {
+    filter_ = old;
+    ApplyFilter();
+    throw;
+  }
+  Reposition(std::nullopt);
+}
+
+void TAdsExtendedTable::SetFiltered(bool on) {
+  if (on == filtered_) return;
+  filtered_ = on;
+  if (!Active()) return;
+  CheckBrowseMode();
+  try {
+    ApplyFilter();
+  } catch (...) {
+    filtered_ = false;
+    ApplyFilter();
+    throw;
+  }
+  Reposition(std::nullopt);
+}
+
+std::string TAdsExtendedTable::ScopeKey(const String& text) const { return StringToUtf8(text); }
+
+void TAdsExtendedTable::ApplyScope() {
+  if (!scoped_) {
+    cursor_->ClearScope();
+    return;
+  }
+  cursor_->SetScope(scope_start_.empty() ? std::nullopt : std::optional<std::string>(ScopeKey(scope_start_)),
+                    scope_end_.empty() ? std::nullopt : std::optional<std::string>(ScopeKey(scope_end_)));
+}
+
+void TAdsExtendedTable::SetScopeStart(const String& text) {
+  if (text.size() > kMaxScopeText) Raise(kErrMisuse, "Scope text length exceeded 4082");
+  scope_start_ = text;
+  if (Active() && scoped_) {
+    ApplyScope();
+    Reposition(HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt);
+  }
+}
+
+void TAdsExtendedTable::SetScopeEnd(const String& text) {
+  if (text.size() > kMaxScopeText) Raise(kErrMisuse, "Scope text length exceeded 4082");
+  scope_end_ = text;
+  if (Active() && scoped_) {
+    ApplyScope();
+    Reposition(HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt);
+  }
+}
+
+void TAdsExtendedTable::SetScoped(bool on) {
+  if (!Active()) {
+    scoped_ = on;
+    return;
+  }
+  if (on && !cursor_->ActiveTag())
+    Raise(kErrMisuse, MessagePrefix() + u"Cannot activate scope when there is no active index.");
+  CheckBrowseMode();
+  std::optional<int64_t> keep = HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt;
+  scoped_ = on;
+  ApplyScope();
+  Reposition(keep);
+}
+
+void TAdsExtendedTable::AdsCloseAllIndexes() {
+  CheckActive();
+  if (!index_name_.empty()) SetIndexName(u"");
+  ReadIndexDefs();
+}
+
+String TAdsExtendedTable::AdsGetIndexExpr() const {
+  CheckActive();
+  const auto& tag = cursor_->ActiveTag();
+  if (!tag) Raise(kErrMisuse, MessagePrefix() + u"Kein aktiver Index");
+  return Utf8ToString(tag->expression);
+}
+
+String TAdsExtendedTable::AdsGetIndexCondition() const {
+  CheckActive();
+  const auto& tag = cursor_->ActiveTag();
+  if (!tag) Raise(kErrMisuse, MessagePrefix() + u"Kein aktiver Index");
+  return Utf8ToString(tag->condition);
+}
+
+void TAdsExtendedTable::AdsCreateIndex(const String&, const String& tag, const String& expression,
+                                       const String& condition, const String&, int options) {
+  CheckActive();
+  qb::engine::IndexTag t;
+  t.name = StringToUtf8(AnsiUpperCase(tag));
+  t.expression = StringToUtf8(expression);
+  t.condition = StringToUtf8(condition);
+  t.descending = (options & optDESCENDING) != 0;
+  // The field list names the fields the key uses.
+  auto schema = qb::engine::SchemaOf(cursor_->table());
+  qb::xbase::Expression key(expression, schema);
+  for (size_t i = 0; i < key.Fields().size(); ++i) t.fields += (i ? ";" : "") + StringToUtf8(key.Fields()[i]);
+  Engine().CreateIndexTag(cursor_->table().name, t);
+  ReadIndexDefs();
+}
+
+uint32_t AdsSetIndexDirection(uint64_t hIndex, uint16_t usReverseDirection) {
+  TAdsExtendedTable* table = nullptr;
+  {
+    std::lock_guard lock(Handles().mutex);
+    auto it = Handles().indexes.find(hIndex);
+    if (it != Handles().indexes.end()) table = it->second;
+  }
+  if (!table || !table->EngineCursor()) return kErrMisuse;
+  table->EngineCursor()->SetReversed(usReverseDirection != 0);
+  return 0;
+}
+
+// ---- fields as the engine sees them
+
+const qb::engine::ColumnInfo& TAdsExtendedTable::Column(const String& field) const {
+  CheckActive();
+  int pos = cursor_->table().Find(StringToUtf8(field));
+  if (pos < 0) Raise(qb::engine::kErrSql, MessagePrefix() + u"Spalte nicht gefunden: " + field);
+  return cursor_->table().columns[size_t(pos)];
+}
+
+bool TAdsExtendedTable::AdsIsRecordDeleted(int64_t) const {
+  CheckActive();
+  return false;  // deleting is physical: no record in view carries a deleted flag
+}
+
+bool TAdsExtendedTable::AdsIsRecordLocked(uint32_t) const {
+  CheckActive();
+  return false;  // writes lock the database file for a statement, never a record across calls
+}
+
+int64_t TAdsExtendedTable::AdsGetBinaryLength(const String& field) const {
+  const auto& c = Column(field);
+  TField* f = FindField(Utf8ToString(c.name));
+  const FieldValue& v = f->Value();
+  if (v.IsNull()) return 0;
+  if (v.kind == FieldValue::Kind::Blob) return int64_t(v.bytes.size());
+  return int64_t(f->AsBytes().size());
+}
+
+String TAdsExtendedTable::AdsGetString(const String& field, TAdsStringOption option) const {
+  const auto& c = Column(field);
+  String s = FindField(Utf8ToString(c.name))->AsString();
+  if (option == optNONE && qb::engine::IsFixedText(c.type.type) && s.size() < size_t(c.type.width))
+    s.append(size_t(c.type.width) - s.size(), u' ');
+  return s;
+}
+
+int32_t TAdsExtendedTable::AdsGetJulian(const String& field) const {
+  const auto& c = Column(field);
+  TDateTime d = FindField(Utf8ToString(c.name))->AsDateTime();
+  // Julian day number: 30.12.1899 is day 2415019.
+  return d == 0 ? 0 : int32_t(std::floor(d)) + 2415019;
+}
+
+int32_t TAdsExtendedTable::AdsGetFieldOffset(const String& field) const { return Column(field).offset; }
+
+int32_t TAdsExtendedTable::AdsGetRecordLength() const {
+  if (!Active()) Raise(kErrMisuse, MessagePrefix() + kSDataSetClosed);
+  return cursor_->table().record_length;
+}
+
+TAdsFieldTypes TAdsExtendedTable::AdsGetFieldType(const String& field) const {
+  return TAdsFieldTypes(int(Column(field).type.type) - 1);
+}
+
+bool TAdsExtendedTable::AdsEvalLogicalExpr(const String& expression) const {
+  CheckActive();
+  auto schema = qb::engine::SchemaOf(cursor_->table());
+  qb::xbase::Expression e(expression, schema);
+  return qb::xbase::EvalLogical(e, RecordView(*this, cursor_->table(), HasRecord() ? row_.rowid : 0));
+}
+
+String TAdsExtendedTable::AdsEvalStringExpr(const String& expression) const {
+  CheckActive();
+  auto schema = qb::engine::SchemaOf(cursor_->table());
+  qb::xbase::Expression e(expression, schema);
+  return qb::xbase::EvalString(e, RecordView(*this, cursor_->table(), HasRecord() ? row_.rowid : 0));
+}
+
+std::unique_ptr<TAdsBlobStream> TAdsExtendedTable::CreateBlobStream(TField& field, TBlobStreamMode mode) {
+  CheckActive();
+  return std::make_unique<TAdsBlobStream>(field, mode);
 }

@@ -102,7 +102,23 @@ int TDataSet::MoveBy(int distance) {
   if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
   DoBeforeScroll();
   int moved = 0;
-  if (!has_record_) {
+  if (!has_record_ && distance < 0 && eof_ && !bof_) {
+    // Past the end after a move by record number: back onto the last record.
+    if (InternalLast()) {
+      has_record_ = true;
+      eof_ = false;
+      moved = -1;
+    } else {
+      SetNoRecord();
+    }
+    while (has_record_ && moved > distance) {
+      if (!InternalPrior()) {
+        bof_ = true;
+        break;
+      }
+      --moved;
+    }
+  } else if (!has_record_) {
     SetBofEof(true, true);
   } else if (distance > 0) {
     bof_ = false;

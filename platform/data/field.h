@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/data/field_value.h"
+#include "platform/engine/field_value.h"
 #include "platform/engine/field_types.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/string.h"

@@ -4,6 +4,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/storage_functions.h"
+#include "platform/engine/table_schema.h"
 
 namespace qb::engine {
 

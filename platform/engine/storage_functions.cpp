@@ -5,6 +5,7 @@
 
 #include "platform/engine/connection.h"
 #include "platform/engine/errors.h"
+#include "platform/engine/xbase/expression.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 
@@ -109,6 +110,7 @@ void RegisterStorageFunctions(Connection& connection) {
   // Not deterministic: the result of a date text depends on the connection's date format.
   sqlite3_create_function_v2(connection.db(), "qb_store", 2, SQLITE_UTF8, &connection, Store, nullptr, nullptr,
                              nullptr);
+  xbase::RegisterSqlFunctions(connection.db());
 }
 
 std::string KeyTermOf(const ColumnInfo& column) {
@@ -121,10 +123,6 @@ std::string KeyTermOf(const ColumnInfo& column) {
     case Storage::Logical: return "IIF(" + column.name + ",\"T\",\"F\")";
     default: return column.name;
   }
-}
-
-IndexKeySql TranslateIndexKey(const TableInfo&, const IndexTag& tag) {
-  Raise(kErrUnsupportedSql, "Index keys cannot be translated yet: " + tag.expression);
 }
 
 }  // namespace qb::engine

@@ -1,4 +1,4 @@
-// SQL functions the engine registers on every connection, and the translation of index keys.
+// SQL functions the engine registers on every connection.
 #pragma once
 
 #include <string>
@@ -18,12 +18,5 @@ void RegisterStorageFunctions(Connection& connection);
 
 /// The xBase key term of one column, as CREATE INDEX over columns uses it.
 std::string KeyTermOf(const ColumnInfo& column);
-
-struct IndexKeySql {
-  std::string key_sql;    // SQLite expression of the key
-  std::string where_sql;  // "" or the FOR condition in SQL
-};
-/// Translates a tag's key expression and FOR condition for the table.
-IndexKeySql TranslateIndexKey(const TableInfo& table, const IndexTag& tag);
 
 }  // namespace qb::engine

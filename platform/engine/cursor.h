@@ -1,0 +1,116 @@
+// A live keyset cursor over one table: position = (key in the current order, record number).
+// Every move is an indexed query from the position, with the filter, the scope and the index's
+// FOR condition in its WHERE clause; no table is ever read whole. Rows are read ahead in
+// batches, and the batch is dropped as soon as the connection has written anything, so rows
+// written through another cursor of the connection are seen at the next move.
+//
+// Orders: natural (record numbers) or an index tag, ascending or descending. Keys are TEXT (the
+// tag's key form, see xbase/expression.h). Scope ends and seek texts are key texts: a scope
+// admits keys k with lo <= k and k's first length(hi) characters <= hi; a seek finds the first
+// key that starts with the text (soft: or the first key after it).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/catalog.h"
+#include "platform/engine/connection.h"
+#include "platform/engine/field_value.h"
+
+namespace qb::engine {
+
+struct CursorRow {
+  int64_t rowid = 0;
+  std::string key;  // key in the current order; empty in natural order
+  std::vector<FieldValue> values;
+};
+
+class Cursor {
+ public:
+  Cursor(std::shared_ptr<Connection> conn, TableInfo table);
+
+  const TableInfo& table() const { return table_; }
+  Connection& connection() const { return *conn_; }
+
+  /// Natural order (record numbers).
+  void SetNaturalOrder();
+  /// Orders by a tag of the table; raises the expression errors when its key cannot be used.
+  void SetIndexOrder(const IndexTag& tag);
+  const std::optional<IndexTag>& ActiveTag() const { return tag_; }
+  /// Orders the active index against its own direction (true) or along it (false); natural
+  /// order has no direction to change.
+  void SetReversed(bool reversed);
+  bool Descending() const { return descending_; }
+  /// Whether key texts of the active order compare without letter case (upper-cased keys).
+  bool CaseInsensitiveKeys() const { return case_insensitive_; }
+  int KeyWidth() const { return key_width_; }
+
+  /// A WHERE condition in SQL, "" for none.
+  void SetFilter(std::string where_sql);
+  /// Key texts of the scope ends; nullopt leaves that end open.
+  void SetScope(std::optional<std::string> lo, std::optional<std::string> hi);
+  void ClearScope() { SetScope(std::nullopt, std::nullopt); }
+  bool HasScope() const { return lo_ || hi_; }
+
+  bool First(CursorRow& out);
+  bool Last(CursorRow& out);
+  bool Next(const CursorRow& from, CursorRow& out);
+  bool Prior(const CursorRow& from, CursorRow& out);
+  /// The record with that number, whatever the filter and scope; false when there is none.
+  bool Fetch(int64_t rowid, CursorRow& out);
+  /// Whether the record lies within the filter, scope and FOR condition.
+  bool Qualifies(int64_t rowid);
+  /// Seeks the key text. Hard: `out` is the first record whose key starts with the text, false
+  /// when none. Soft: `out` is that record or else the first one after the text; `found` tells
+  /// whether the key matched. Answers whether `out` holds a record.
+  bool Seek(const std::string& key_text, bool soft, CursorRow& out, bool& found);
+  /// The first record after `from` (before it, backward) in the current order that satisfies
+  /// `condition_sql` as well as the filter and scope.
+  bool Search(const CursorRow& from, bool forward, const std::string& condition_sql, CursorRow& out);
+  /// Records within the scope (respect_scope) and passing the filter (respect_filter).
+  int64_t Count(bool respect_filter, bool respect_scope);
+
+  /// Drops the rows read ahead.
+  void Invalidate() { ahead_.clear(); }
+
+ private:
+  enum class Dir { kForward, kBackward };
+  std::string Conditions(bool filter, bool scope) const;
+  void BindConditions(Statement& st, bool scope) const;
+  bool Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out,
+             const std::function<void(class Statement&)>& bind);
+  bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
+  Statement& Prepared(const std::string& sql);
+  void ReadRow(Statement& st, CursorRow& row) const;
+  std::string OrderBy(Dir dir) const;
+  std::string NormalKey(const std::string& text) const;
+
+  std::shared_ptr<Connection> conn_;
+  TableInfo table_;
+  std::string select_list_;
+  std::optional<IndexTag> tag_;
+  std::string key_sql_;   // "rowid" in natural order
+  std::string cond_sql_;  // the tag's FOR condition
+  int key_width_ = 0;
+  bool case_insensitive_ = false;
+  bool descending_ = false;
+  std::string filter_sql_;
+  std::optional<std::string> lo_, hi_;
+
+  // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change
+  // count stays `ahead_changes_`.
+  std::deque<CursorRow> ahead_;
+  Dir ahead_dir_ = Dir::kForward;
+  int64_t ahead_anchor_ = 0;
+  int64_t ahead_changes_ = -1;
+  int batch_ = 1;
+
+  std::map<std::string, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace qb::engine
