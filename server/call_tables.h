@@ -1,0 +1,32 @@
+// The tables a procedure call works on, made on the calling connection for each call:
+// __input (the declared input columns, one row of arguments), __output (the declared OUTPUT
+// columns) and __error (code, message). They are temporary tables, so calls of other
+// connections never see them, and the library reaches them by their plain names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/connection.h"
+#include "server/procedure_syntax.h"
+#include "server/result_set.h"
+
+namespace qb::server {
+
+struct ErrorRow {
+  int64_t code = 0;
+  std::string message;
+};
+
+/// Makes the three tables and fills __input with `args` (bound as parameters, one per input
+/// column in declared order). A procedure without inputs gets no __input and one without
+/// OUTPUT parameters no __output: SQLite has no table without columns.
+void CreateCallTables(qb::engine::Connection& conn, const ProcedureDecl& decl, const std::vector<Literal>& args);
+/// Drops whatever of the three tables exists.
+void DropCallTables(qb::engine::Connection& conn);
+std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn);
+/// The rows of __output; a result without columns when there is no __output.
+ResultSet ReadOutputRows(qb::engine::Connection& conn);
+
+}  // namespace qb::server

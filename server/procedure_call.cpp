@@ -1,0 +1,65 @@
+#include "server/procedure_call.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "server/call_tables.h"
+#include "server/procedure_catalog.h"
+#include "server/server_error.h"
+
+namespace qb::server {
+
+namespace {
+
+class CallTablesGuard {
+ public:
+  explicit CallTablesGuard(qb::engine::Connection& conn) : conn_(conn) {}
+  ~CallTablesGuard() {
+    try {
+      DropCallTables(conn_);
+    } catch (...) {
+      // Dropped again before the next call; the failure that ended this one is what counts.
+    }
+  }
+  CallTablesGuard(const CallTablesGuard&) = delete;
+  CallTablesGuard& operator=(const CallTablesGuard&) = delete;
+
+ private:
+  qb::engine::Connection& conn_;
+};
+
+}  // namespace
+
+ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
+  auto& conn = session.connection();
+  std::lock_guard lock(conn.mutex());
+  auto decl = FindProcedure(conn, call.name);
+  if (!decl) throw ServerError(kErrProcedureNotFound, fmt::format("Procedure {} does not exist", call.name));
+  size_t expected = decl->Inputs().size();
+  if (call.args.size() != expected)
+    throw ServerError(kErrArgumentCount, fmt::format("Procedure {} takes {} argument{}, {} given", decl->name, expected,
+                                                     expected == 1 ? "" : "s", call.args.size()));
+  auto library = session.libraries().Get(decl->library);
+  ProcedureFn export_fn = library->Procedure(decl->export_name);
+
+  CallTablesGuard guard(conn);
+  CreateCallTables(conn, *decl, call.args);
+  session.EnsureStarted(library);
+
+  uint32_t rows_affected = 0;
+  uint32_t rc = export_fn(session.id(), session.handle(), &rows_affected);
+  std::vector<ErrorRow> errors = ReadErrorRows(conn);
+  if (!errors.empty()) {
+    std::string message = errors.front().message;
+    for (size_t i = 1; i < errors.size(); ++i) message += "; " + errors[i].message;
+    throw ServerError(errors.front().code, message);
+  }
+  if (rc != 0)
+    throw ServerError(rc, fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
+  ResultSet out = ReadOutputRows(conn);
+  out.changes = rows_affected;
+  return out;
+}
+
+}  // namespace qb::server

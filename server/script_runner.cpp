@@ -1,0 +1,31 @@
+#include "server/script_runner.h"
+
+#include <fmt/format.h>
+
+#include "platform/engine/sql_dialect.h"
+#include "server/server_error.h"
+
+namespace qb::server {
+
+void PrintError(std::ostream& err, int64_t code, std::string_view message) {
+  err << fmt::format("Error {}: {}\n", code, message);
+  err.flush();
+}
+
+int RunScript(Session& session, std::string_view script, OutputFormat format, std::ostream& out, std::ostream& err) {
+  int failed = 0;
+  auto statements = qb::engine::SplitStatements(script);
+  for (size_t i = 0; i < statements.size(); ++i) {
+    try {
+      PrintResult(session.Execute(statements[i]), format, out);
+    } catch (const ServerError& e) {
+      ++failed;
+      out.flush();
+      err << fmt::format("statement {}: ", i + 1);
+      PrintError(err, e.code(), e.what());
+    }
+  }
+  return failed;
+}
+
+}  // namespace qb::server

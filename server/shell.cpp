@@ -1,0 +1,126 @@
+#include "server/shell.h"
+
+#include <fmt/format.h>
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/sql_dialect.h"
+#include "server/script_runner.h"
+#include "server/server_error.h"
+
+namespace qb::server {
+
+namespace {
+
+constexpr char kHelp[] =
+    "Statements end with ';' and may span several lines.\n"
+    "  CREATE PROCEDURE name (param type [OUTPUT], ...) FUNCTION export IN LIBRARY lib;\n"
+    "  EXECUTE PROCEDURE name (argument, ...);\n"
+    "  any other statement goes to the database (SELECT, INSERT, CREATE TABLE #temp ...)\n"
+    ".help        this text\n"
+    ".quit .exit  leave the shell (also \\q)\n";
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// True when the buffer ends with a ';' that closes a statement, not one inside a literal or a
+// comment: SplitStatements swallows a closing ';', so the last piece no longer ends with it.
+bool StatementComplete(const std::string& buffer) {
+  std::string t = Trim(buffer);
+  if (t.empty() || t.back() != ';') return false;
+  auto pieces = qb::engine::SplitStatements(t);
+  return pieces.empty() || Trim(pieces.back()).empty() || Trim(pieces.back()).back() != ';';
+}
+
+class LineReader {
+ public:
+  LineReader() : interactive_(::isatty(STDIN_FILENO) != 0) {
+    if (!interactive_) return;
+    if (const char* home = std::getenv("HOME")) history_ = std::filesystem::path(home) / ".quillbex_history";
+    if (!history_.empty()) ::read_history(history_.c_str());
+  }
+  ~LineReader() {
+    if (interactive_ && !history_.empty()) ::write_history(history_.c_str());
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  bool interactive() const { return interactive_; }
+
+  std::optional<std::string> Read(const char* prompt) {
+    if (!interactive_) {
+      std::string line;
+      if (!std::getline(std::cin, line)) return std::nullopt;
+      return line;
+    }
+    std::unique_ptr<char, decltype(&std::free)> line(::readline(prompt), &std::free);
+    if (!line) return std::nullopt;
+    return std::string(line.get());
+  }
+
+  void Remember(const std::string& entry) {
+    if (interactive_ && !entry.empty()) ::add_history(entry.c_str());
+  }
+
+ private:
+  bool interactive_;
+  std::filesystem::path history_;
+};
+
+}  // namespace
+
+int RunShell(Session& session, OutputFormat format) {
+  LineReader reader;
+  if (reader.interactive())
+    std::cout << fmt::format("quillbex shell on {}. Enter .help for help.\n", session.connection().path());
+  int failed = 0;
+  std::string buffer;
+  while (true) {
+    auto line = reader.Read(buffer.empty() ? "quillbex> " : "     ...> ");
+    if (!line) break;
+    if (buffer.empty()) {
+      std::string cmd = Trim(*line);
+      if (cmd.empty()) continue;
+      if (cmd[0] == '.' || cmd[0] == '\\') {
+        reader.Remember(cmd);
+        if (cmd == ".quit" || cmd == ".exit" || cmd == "\\q") break;
+        if (cmd == ".help" || cmd == "\\?")
+          std::cout << kHelp;
+        else
+          std::cerr << fmt::format("Unknown command {}; enter .help for help\n", cmd);
+        continue;
+      }
+    }
+    buffer += buffer.empty() ? *line : "\n" + *line;
+    if (!StatementComplete(buffer)) continue;
+    reader.Remember(buffer);
+    for (const auto& statement : qb::engine::SplitStatements(buffer)) {
+      try {
+        PrintResult(session.Execute(statement), format, std::cout);
+      } catch (const ServerError& e) {
+        ++failed;
+        PrintError(std::cerr, e.code(), e.what());
+      }
+    }
+    buffer.clear();
+  }
+  if (!Trim(buffer).empty()) {
+    ++failed;
+    std::cerr << "Incomplete statement at end of input (missing ';'): " << Trim(buffer) << "\n";
+  }
+  if (reader.interactive()) std::cout << "\n";
+  return failed;
+}
+
+}  // namespace qb::server

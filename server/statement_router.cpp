@@ -1,0 +1,73 @@
+#include "server/statement_router.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <mutex>
+
+#include "server/procedure_call.h"
+#include "server/procedure_catalog.h"
+#include "server/procedure_syntax.h"
+
+namespace qb::server {
+
+namespace {
+
+// Statements whose answer is rows; everything else answers the rows it changed.
+bool AnswersRows(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    if (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(') {
+      ++i;
+    } else if (sql.substr(i, 2) == "--") {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+    } else if (sql.substr(i, 2) == "/*") {
+      size_t e = sql.find("*/", i + 2);
+      i = e == std::string_view::npos ? sql.size() : e + 2;
+    } else {
+      break;
+    }
+  }
+  size_t e = i;
+  while (e < sql.size() && std::isalpha(static_cast<unsigned char>(sql[e]))) ++e;
+  std::string word(sql.substr(i, e - i));
+  for (auto& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return word == "SELECT" || word == "WITH" || word == "VALUES" || word == "PRAGMA" || word == "EXPLAIN";
+}
+
+std::string Changed(int64_t n) { return fmt::format("{} row{} changed", n, n == 1 ? "" : "s"); }
+
+}  // namespace
+
+ResultSet RouteStatement(Session& session, std::string_view statement) {
+  auto& conn = session.connection();
+  switch (ClassifyStatement(statement)) {
+    case StatementKind::kCreateProcedure: {
+      StoreProcedure(conn, ParseCreateProcedure(statement));
+      ResultSet rs;
+      rs.status = "CREATE PROCEDURE";
+      return rs;
+    }
+    case StatementKind::kExecuteProcedure:
+      return CallProcedure(session, ParseExecuteProcedure(statement));
+    case StatementKind::kOther:
+      break;
+  }
+  if (AnswersRows(statement)) {
+    std::lock_guard lock(conn.mutex());
+    auto st = conn.Prepare(Utf8ToString(statement));
+    if (st.ColumnCount() > 0) return ReadRows(st);
+    // A WITH ... INSERT or a PRAGMA that sets something.
+    st.Run();
+    ResultSet rs;
+    rs.changes = sqlite3_changes64(conn.db());
+    rs.status = Changed(rs.changes);
+    return rs;
+  }
+  ResultSet rs;
+  rs.changes = conn.Execute(Utf8ToString(statement));
+  rs.status = Changed(rs.changes);
+  return rs;
+}
+
+}  // namespace qb::server
