@@ -14,3 +14,5 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagrap
 /// non-breaking hyphen U+2011, which becomes '-', and the en, em and quarter-em spaces, which
 /// become ' ': those come from RTF's own control words and have an obvious stand-in.
 std::string PlainTextToAnsi(std::u16string_view text);
+/// PlainTextToAnsi(WritePlainText(...)) in one pass.
+std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cellsAsParagraphs);

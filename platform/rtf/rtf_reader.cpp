@@ -46,8 +46,43 @@ struct WordInfo {
   char16_t ch = 0;
 };
 
-const std::unordered_map<std::string_view, WordInfo>& Words() {
-  static const std::unordered_map<std::string_view, WordInfo> words = [] {
+// Control words we act on, in an open-addressing table: the lookup runs once per control word,
+// the reader's most frequent step.
+class WordTable {
+ public:
+  template <typename Map>
+  explicit WordTable(const Map& words) {
+    for (const auto& [name, info] : words) {
+      std::size_t i = Hash(name);
+      while (!slots_[i].name.empty()) i = (i + 1) & kMask;
+      slots_[i] = {name, info};
+    }
+  }
+  WordInfo Find(std::string_view name) const {
+    for (std::size_t i = Hash(name);; i = (i + 1) & kMask) {
+      const Slot& s = slots_[i];
+      if (s.name.empty()) return {Word::kUnknown};
+      if (s.name == name) return s.info;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;  // over four times the words, so probes stay short
+  static constexpr std::size_t kMask = kSize - 1;
+  static std::size_t Hash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & kMask;
+  }
+  struct Slot {
+    std::string_view name;
+    WordInfo info{Word::kUnknown};
+  };
+  Slot slots_[kSize];
+};
+
+const WordTable& Words() {
+  static const WordTable words = [] {
     std::unordered_map<std::string_view, WordInfo> w;
     for (std::string_view name :
          {"colortbl", "stylesheet", "info", "pict", "object", "header", "headerl", "headerr",
@@ -98,7 +133,7 @@ const std::unordered_map<std::string_view, WordInfo>& Words() {
     w["ansicpg"] = {Word::kAnsicpg};
     w["plain"] = {Word::kPlain};
     w["v"] = {Word::kHidden};
-    return w;
+    return WordTable(w);
   }();
   return words;
 }
@@ -145,6 +180,7 @@ struct GroupState {
   bool starred = false;      // the group began with \*
   std::int32_t uc = 1;
   std::int32_t font = -1;
+  const CodePageDecoder* decoder = nullptr;  // of font, resolved on first use
 };
 
 class Reader {
@@ -152,7 +188,8 @@ class Reader {
   explicit Reader(WpDocument& doc) : doc_(doc), text_(doc.text) {}
 
   void Run(std::string_view rtf) {
-    text_.reserve(text_.size() + rtf.size() / 2);
+    // no byte yields more than one character; pages never written are never touched
+    text_.reserve(text_.size() + rtf.size());
     RtfTokenizer tokens(rtf);
     for (RtfToken t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
       if (t.kind == RtfTokenKind::kText) {
@@ -174,7 +211,7 @@ class Reader {
       }
     }
     Flush();
-    FixSurrogates();
+    if (sawSurrogate_) FixSurrogates();
   }
 
  private:
@@ -191,8 +228,14 @@ class Reader {
   bool Emitting() const { return stack_.back().dest == Dest::kBody && !stack_.back().hidden; }
 
   const CodePageDecoder& Decoder() {
-    if (S().font >= 0) {
-      auto it = fonts_.find(S().font);
+    GroupState& s = S();
+    if (!s.decoder) s.decoder = &ResolveDecoder(s.font);
+    return *s.decoder;
+  }
+
+  const CodePageDecoder& ResolveDecoder(std::int32_t font) {
+    if (font >= 0) {
+      auto it = fonts_.find(font);
       if (it != fonts_.end()) {
         Font& f = it->second;
         if (!f.decoder) f.decoder = &CodePageDecoder::For(FontCodePage(f));
@@ -325,9 +368,7 @@ class Reader {
     const bool first = s.atStart;
     const bool starred = s.starred;
     s.starred = false;
-    const auto& words = Words();
-    auto it = words.find(t.name);
-    const WordInfo info = it == words.end() ? WordInfo{Word::kUnknown} : it->second;
+    const WordInfo info = Words().Find(t.name);
     switch (info.word) {
       case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
       case Word::kFontTable: s.dest = Dest::kFontTable; fontDef_ = -1; Consume(); return;
@@ -376,33 +417,46 @@ class Reader {
           if (fonts_.size() < kMaxFonts || fonts_.count(p)) fonts_[p];
           else fontDef_ = -1;
         } else {
-          s.font = p;
+          SetFont(p);
         }
         break;
-      case Word::kDeff: deff_ = p; s.font = p; break;
+      case Word::kDeff: deff_ = p; SetFont(p); break;
       case Word::kFcharset:
         if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].charset = p;
         break;
       case Word::kCpg:
         if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].codePage = p;
         break;
-      case Word::kAnsi: docCodePage_ = 1252; break;
-      case Word::kMac: docCodePage_ = 10000; break;
-      case Word::kPc: docCodePage_ = 437; break;
-      case Word::kPca: docCodePage_ = 850; break;
-      case Word::kAnsicpg: docCodePage_ = p; break;
+      case Word::kAnsi: SetDocCodePage(1252); break;
+      case Word::kMac: SetDocCodePage(10000); break;
+      case Word::kPc: SetDocCodePage(437); break;
+      case Word::kPca: SetDocCodePage(850); break;
+      case Word::kAnsicpg: SetDocCodePage(p); break;
       case Word::kPlain:
         s.hidden = false;
-        s.font = deff_;
+        SetFont(deff_);
         break;
       case Word::kHidden: s.hidden = !t.hasParam || p != 0; break;
       default: break;
     }
   }
 
+  void SetFont(std::int32_t font) {
+    S().font = font;
+    S().decoder = nullptr;
+  }
+
+  // Comes in the header; groups opened before keep what they resolved.
+  void SetDocCodePage(int codePage) {
+    docCodePage_ = codePage;
+    S().decoder = nullptr;
+  }
+
   void OnUnicode(std::int32_t p) {
     std::int32_t code = p < 0 ? p + 65536 : p;
     char16_t ch = code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : u'\uFFFD';
+    // only \u can leave a surrogate unpaired: decoders write whole characters
+    sawSurrogate_ |= ch >= 0xD800 && ch <= 0xDFFF;
     // Word writes Symbol-font characters in the private use area
     if (ch >= 0xF020 && ch <= 0xF0FF && Decoder().CodePage() == kCodePageSymbol)
       ch = Decoder().Byte(static_cast<unsigned char>(ch - 0xF000));
@@ -431,6 +485,7 @@ class Reader {
   std::vector<GroupState> stack_{GroupState{}};
   std::size_t overflow_ = 0;
   std::int32_t skip_ = 0;
+  bool sawSurrogate_ = false;
   int docCodePage_ = 1252;
   std::int32_t deff_ = -1;
   std::int32_t fontDef_ = -1;

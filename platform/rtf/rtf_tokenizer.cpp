@@ -6,13 +6,6 @@
 
 namespace {
 
-// Bytes that end a text run.
-constexpr std::array<bool, 256> kStops = [] {
-  std::array<bool, 256> t{};
-  t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
-  return t;
-}();
-
 RtfToken Token(RtfTokenKind kind) {
   RtfToken t;
   t.kind = kind;
@@ -30,39 +23,6 @@ int HexValue(char c) {
 }
 
 }  // namespace
-
-RtfToken RtfTokenizer::Next() {
-  const std::size_t n = in_.size();
-  while (pos_ < n) {
-    const char c = in_[pos_];
-    switch (c) {
-      case '{':
-        ++pos_;
-        return Token(RtfTokenKind::kGroupOpen);
-      case '}':
-        ++pos_;
-        return Token(RtfTokenKind::kGroupClose);
-      case '\\': {
-        RtfToken t;
-        if (ReadControl(t)) return t;
-        continue;
-      }
-      case '\r':
-      case '\n':
-        ++pos_;
-        continue;
-      default: {
-        std::size_t end = pos_ + 1;
-        while (end < n && !kStops[static_cast<unsigned char>(in_[end])]) ++end;
-        RtfToken t = Token(RtfTokenKind::kText);
-        t.bytes = in_.substr(pos_, end - pos_);
-        pos_ = end;
-        return t;
-      }
-    }
-  }
-  return {};
-}
 
 bool RtfTokenizer::ReadControl(RtfToken& t) {
   const std::size_t n = in_.size();
@@ -118,7 +78,7 @@ bool RtfTokenizer::ReadControl(RtfToken& t) {
     t.param = static_cast<std::int32_t>(value);
   }
   if (pos_ < n && in_[pos_] == ' ') ++pos_;
-  if (t.name == "bin" && t.hasParam && t.param > 0) {
+  if (t.hasParam && t.param > 0 && t.name.size() == 3 && t.name == "bin") {
     const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
     t = Token(RtfTokenKind::kBinary);
     t.bytes = in_.substr(pos_, len);

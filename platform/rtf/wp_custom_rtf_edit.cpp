@@ -110,6 +110,6 @@ std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view formatName, bool 
                                            bool cellsAsParagraphs) {
   const WpRange range = onlySelection ? Selection() : WpRange{0, doc_.text.size()};
   if (ParseFormat(formatName) == Format::kAnsi)
-    return PlainTextToAnsi(WritePlainText(doc_, range, cellsAsParagraphs));
+    return WritePlainAnsi(doc_, range, cellsAsParagraphs);
   return WriteRtf(doc_, range);
 }
