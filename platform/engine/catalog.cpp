@@ -138,7 +138,7 @@ void Catalog::AddTag(const TableInfo& table, const IndexTag& tag, const std::str
     ins.Run();
     std::string sql = std::string("CREATE INDEX ") + Schema(table.temporary) + "." +
                       QuoteIdent(IndexName(table, tag.name)) + " ON " + QuoteIdent(table.name) + " (" +
-                      key_sql + (tag.descending ? " DESC" : "") + ", rowid" + (tag.descending ? " DESC" : "") + ")";
+                      key_sql + ")";  // entries are ordered by (key, rowid) already
     if (!where_sql.empty()) sql += " WHERE " + where_sql;
     ExecScript(db_, sql);
     ExecScript(db_, "RELEASE qb_tag");

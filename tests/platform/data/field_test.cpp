@@ -1,0 +1,124 @@
+#include "platform/rtl/exceptions.h"
+#include "tests/platform/data/table_fixture.h"
+
+TEST_F(TableTest, FieldsAnswerTheirTypesSizesAndPrecision) {
+  struct Case {
+    const char16_t* name;
+    TFieldType type;
+    int size;
+    TAdsFieldTypes engine_type;
+  } cases[] = {
+      {u"NAME", ftString, 10, AdsfldSTRING},   {u"DATUM", ftDate, 0, AdsfldDATE},
+      {u"BETRAG", ftFloat, 0, AdsfldDOUBLE},   {u"AKTIV", ftBoolean, 0, AdsfldLOGICAL},
+      {u"NOTIZ", ftMemo, 0, AdsfldMEMO},       {u"BILD", ftBlob, 0, AdsfldBINARY},
+      {u"NR", ftInteger, 0, AdsfldINTEGER},
+  };
+  for (const auto& c : cases) {
+    TField& f = table_->FieldByName(c.name);
+    EXPECT_EQ(f.DataType(), c.type) << StringToUtf8(c.name);
+    EXPECT_EQ(f.Size(), c.size) << StringToUtf8(c.name);
+    EXPECT_EQ(table_->AdsGetFieldType(c.name), c.engine_type) << StringToUtf8(c.name);
+  }
+  conn_.Execute(u"CREATE TABLE ZAHLEN (B Numeric(12,2))");
+  auto z = Open(u"ZAHLEN");
+  EXPECT_EQ(z->FieldByName(u"b").DataType(), ftBCD);
+  EXPECT_EQ(z->FieldByName(u"B").Size(), 2);
+  EXPECT_EQ(z->FieldDefs().Find(u"b").Precision, 12);
+}
+
+TEST_F(TableTest, RecordLayoutIsConsistentWithTheDeclaredWidths) {
+  int offset = 1;  // byte 0 holds the deleted flag
+  const int widths[] = {10, 5, 4, 8, 1, 9, 9, 4};
+  for (int i = 0; i < table_->FieldCount(); ++i) {
+    EXPECT_EQ(table_->AdsGetFieldOffset(table_->Fields(i).FieldName()), offset) << i;
+    offset += widths[i];
+  }
+  EXPECT_EQ(table_->AdsGetRecordLength(), offset);
+  EXPECT_THROW(table_->AdsGetFieldOffset(u"NOPE"), EADSDatabaseError);
+}
+
+TEST_F(TableTest, ValuesReadInEveryFormTheClassLibraryOffers) {
+  table_->AdsGotoRecord(1);
+  EXPECT_EQ(table_->FieldByName(u"NAME").AsString(), u"Meier");
+  EXPECT_EQ(table_->AdsGetString(u"NAME", optNONE), u"Meier     ");
+  EXPECT_EQ(table_->FieldByName(u"DATUM").AsString(), u"05.01.2024");
+  EXPECT_EQ(table_->FieldByName(u"DATUM").AsDateTime(), EncodeDate(2024, 1, 5));
+  EXPECT_EQ(table_->AdsGetJulian(u"DATUM"), 2460315);  // 5 January 2024
+  EXPECT_DOUBLE_EQ(table_->FieldByName(u"BETRAG").AsFloat(), 150.5);
+  EXPECT_EQ(table_->FieldByName(u"BETRAG").AsInteger(), 150);  // rounded to even
+  EXPECT_EQ(table_->FieldByName(u"BETRAG").AsString(), u"150.5");
+  EXPECT_TRUE(table_->FieldByName(u"AKTIV").AsBoolean());
+  EXPECT_EQ(table_->FieldByName(u"AKTIV").AsString(), u"True");
+  EXPECT_EQ(table_->FieldByName(u"NOTIZ").AsString(), u"erste");
+  EXPECT_EQ(table_->FieldByName(u"NR").AsString(), u"1");
+  EXPECT_EQ(table_->AdsGetBinaryLength(u"NOTIZ"), 5);
+
+  table_->AdsGotoRecord(5);  // the empty record
+  for (const char16_t* name : {u"DATUM", u"BETRAG", u"AKTIV", u"NOTIZ", u"BILD"})
+    EXPECT_TRUE(table_->FieldByName(name).IsNull()) << StringToUtf8(name);
+  EXPECT_EQ(table_->FieldByName(u"DATUM").AsString(), u"");
+  EXPECT_EQ(table_->FieldByName(u"DATUM").AsDateTime(), 0);
+  EXPECT_EQ(table_->AdsGetJulian(u"DATUM"), 0);
+  EXPECT_FALSE(table_->FieldByName(u"AKTIV").AsBoolean());
+  EXPECT_EQ(table_->AdsGetBinaryLength(u"BILD"), 0);
+}
+
+TEST_F(TableTest, ValuesThatDoNotConvertRaiseTheClassLibrarysErrors) {
+  table_->AdsGotoRecord(1);
+  struct Case {
+    const char16_t* field;
+    std::function<void(TField&)> read;
+    String message;
+  } cases[] = {
+      {u"NAME", [](TField& f) { f.AsInteger(); }, u"'Meier' ist kein gültiger Integerwert"},
+      {u"NAME", [](TField& f) { f.AsFloat(); }, u"'Meier' ist kein gültiger Gleitkommawert"},
+      {u"NAME", [](TField& f) { f.AsBoolean(); }, u"'Meier' ist kein gültiger boolescher Wert"},
+      {u"NAME", [](TField& f) { f.AsDateTime(); }, u"'Meier' ist kein gültiges Datum"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.read(table_->FieldByName(c.field));
+      ADD_FAILURE() << StringToUtf8(c.message);
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  table_->Edit();
+  EXPECT_THROW(table_->FieldByName(u"DATUM").SetAsString(u"31.02.2024"), EConvertError);
+  EXPECT_THROW(table_->FieldByName(u"NR").SetAsString(u"zwölf"), EConvertError);
+  EXPECT_THROW(table_->FieldByName(u"AKTIV").SetAsString(u"vielleicht"), EConvertError);
+  EXPECT_THROW(table_->FieldByName(u"DATUM").AsBoolean(), EDatabaseError);
+  table_->Cancel();
+}
+
+TEST_F(TableTest, FieldLookupIgnoresCaseAndNamesTheMissingField) {
+  EXPECT_EQ(&table_->FieldByName(u"name"), table_->FindField(u"NaMe"));
+  EXPECT_EQ(table_->FindField(u"NOPE"), nullptr);
+  table_->Name = u"tblKunden";
+  try {
+    table_->FieldByName(u"BelegBis");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"tblKunden: Das Feld 'BelegBis' wurde nicht gefunden");
+  }
+  EXPECT_EQ(table_->Fields(0).FieldName(), u"NAME");
+  try {
+    table_->Fields(8);
+    FAIL();
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"Listenindex außerhalb des gültigen Bereichs (8)");
+  }
+}
+
+TEST_F(TableTest, EvaluationOnTheRecordInView) {
+  table_->AdsGotoRecord(4);
+  EXPECT_TRUE(table_->AdsEvalLogicalExpr(u"KONTO = \"200\" .and. .not. AKTIV"));
+  EXPECT_EQ(table_->AdsEvalStringExpr(u"NAME + KONTO"), u"Meyer     200  ");
+  EXPECT_EQ(table_->AdsEvalStringExpr(u"DTOS(DATUM)"), u"20240101");
+  try {
+    table_->AdsEvalLogicalExpr(u"NAME +");
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_NE(e.Message().find(u"position"), String::npos) << StringToUtf8(e.Message());
+  }
+}

@@ -1,0 +1,237 @@
+#include <set>
+
+#include "platform/engine/xbase/expression.h"
+#include "platform/rtl/exceptions.h"
+#include "tests/platform/data/table_fixture.h"
+
+namespace {
+std::vector<String> Names(TAdsTable& t) {
+  std::vector<String> out;
+  for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName(u"NAME").AsString());
+  return out;
+}
+using Names_ = std::vector<String>;
+}  // namespace
+
+TEST_F(TableTest, IndexDefsListTheTagsInCreationOrder) {
+  ASSERT_EQ(table_->IndexDefs().size(), 2u);
+  EXPECT_EQ(table_->IndexDefs()[0].Name, u"NAME");
+  EXPECT_EQ(table_->IndexDefs()[0].Fields, u"NAME");
+  EXPECT_EQ(table_->IndexDefs()[1].Name, u"KONTODAT");
+  EXPECT_EQ(table_->IndexDefs()[1].Fields, u"KONTO;DATUM");
+  EXPECT_EQ(table_->IndexDefs()[1].Expression, u"KONTO+DTOS(DATUM)");
+}
+
+TEST_F(TableTest, IndexOrdersFollowTheirKeys) {
+  table_->SetIndexName(u"name");  // letter case of the tag does not matter
+  EXPECT_EQ(Names(*table_), (Names_{u"Abel", u"Abelt", u"Meier", u"Meyer", u"Schulz", u"Zander"}));
+  table_->SetIndexName(u"KONTODAT");  // empty dates sort first within an account
+  EXPECT_EQ(WalkAll(*table_), (Recs{5, 2, 4, 1, 3, 6}));
+  table_->SetIndexName(u"");
+  EXPECT_EQ(WalkAll(*table_), (Recs{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(TableTest, SwitchingTheIndexKeepsTheRecordInViewAndABadNameRestoresTheOld) {
+  table_->SetIndexName(u"NAME");
+  table_->AdsGotoRecord(4);
+  table_->SetIndexName(u"KONTODAT");
+  EXPECT_EQ(table_->RecNo(), 4);
+  table_->Next();
+  EXPECT_EQ(table_->RecNo(), 1);
+  EXPECT_THROW(table_->SetIndexName(u"NOPE"), EADSDatabaseError);
+  EXPECT_EQ(table_->IndexName(), u"KONTODAT");
+  EXPECT_EQ(WalkAll(*table_), (Recs{5, 2, 4, 1, 3, 6}));
+}
+
+TEST_F(TableTest, ScopesAdmitKeysByPrefixAtTheUpperEnd) {
+  table_->SetIndexName(u"NAME");
+  struct Case {
+    const char16_t *lo, *hi;
+    Names_ names;
+  } cases[] = {
+      {u"Abel", u"Abel", {u"Abel", u"Abelt"}},
+      {u"Me", u"Me", {u"Meier", u"Meyer"}},
+      {u"B", u"N", {u"Meier", u"Meyer"}},
+      {u"S", u"", {u"Schulz", u"Zander"}},
+      {u"", u"Abelt", {u"Abel", u"Abelt"}},
+      {u"X", u"Y", {}},
+      {u"Meyer     ", u"Meyer     ", {u"Meyer"}},
+  };
+  for (const auto& c : cases) {
+    table_->SetScoped(false);
+    table_->SetScopeStart(c.lo);
+    table_->SetScopeEnd(c.hi);
+    table_->SetScoped(true);
+    EXPECT_EQ(Names(*table_), c.names) << StringToUtf8(c.lo) << ".." << StringToUtf8(c.hi);
+    if (c.names.empty()) {
+      EXPECT_TRUE(table_->Bof() && table_->Eof());
+    }
+  }
+}
+
+TEST_F(TableTest, AScopeStaysOnAndCountsUnderTheCountingOptions) {
+  table_->SetIndexName(u"NAME");
+  table_->SetScopeStart(u"M");
+  table_->SetScopeEnd(u"M");
+  table_->SetScoped(true);
+  EXPECT_EQ(Names(*table_), (Names_{u"Meier", u"Meyer"}));
+  table_->Last();
+  EXPECT_EQ(Name(*table_), u"Meyer");
+  EXPECT_EQ(Names(*table_), (Names_{u"Meier", u"Meyer"}));  // still on after the walks
+  EXPECT_EQ(table_->RecordCount(), 6);  // ignored by default
+  table_->AdsTableOptions.AdsScopeOptions = RESPECT_SCOPES_WHEN_COUNTING;
+  EXPECT_EQ(table_->RecordCount(), 2);
+  table_->SetFilter(u"BETRAG > 100");
+  table_->SetFiltered(true);
+  EXPECT_EQ(table_->RecordCount(), 2);
+  table_->AdsTableOptions.AdsFilterOptions = RESPECT_WHEN_COUNTING;
+  EXPECT_EQ(table_->RecordCount(), 1);
+}
+
+TEST_F(TableTest, ChangingTheIndexSwitchesTheScopeOff) {
+  table_->SetIndexName(u"NAME");
+  table_->SetScopeStart(u"Z");
+  table_->SetScopeEnd(u"Z");
+  table_->SetScoped(true);
+  table_->SetIndexName(u"NAME");
+  EXPECT_FALSE(table_->Scoped());
+  EXPECT_EQ(table_->ScopeStart(), u"Z");  // the texts stay stored
+  EXPECT_EQ(Names(*table_).size(), 6u);
+}
+
+TEST_F(TableTest, ScopeMisuseRaises5121WithTheDriversMessages) {
+  try {
+    table_->SetScoped(true);
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, 5121u);
+    EXPECT_EQ(e.Message(), u"Cannot activate scope when there is no active index.");
+  }
+  EXPECT_FALSE(table_->Scoped());
+  EXPECT_NO_THROW(table_->SetScopeStart(String(4083, u'A')));
+  try {
+    table_->SetScopeEnd(String(4084, u'A'));
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, 5121u);
+    EXPECT_EQ(e.Message(), u"Scope text length exceeded 4082");
+  }
+  EXPECT_EQ(table_->ScopeEnd(), u"");
+}
+
+TEST_F(TableTest, HardAndSoftSeeksFindByPartialKeys) {
+  table_->SetIndexName(u"NAME");
+  struct Case {
+    const char16_t* key;
+    TAdsSeekType type;
+    bool found;
+    int64_t recno;  // 0: past the end
+  } cases[] = {
+      {u"Meyer", stHARD, true, 4},  {u"Mey", stHARD, true, 4},   {u"Abe", stHARD, true, 2},
+      {u"Abelt", stHARD, true, 5},  {u"Mx", stHARD, false, 0},   {u"Mx", stSOFT, false, 3},
+      {u"Zz", stSOFT, false, 0},    {u"A", stSOFT, true, 2},     {u"Meyer      toolong", stHARD, true, 4},
+  };
+  for (const auto& c : cases) {
+    table_->First();
+    EXPECT_EQ(table_->AdsSeek(c.key, c.type), c.found) << StringToUtf8(c.key);
+    EXPECT_EQ(table_->RecNo(), c.recno) << StringToUtf8(c.key);
+    if (c.recno == 0) {
+      EXPECT_TRUE(table_->Eof());
+    }
+  }
+  table_->SetIndexName(u"KONTODAT");
+  EXPECT_TRUE(table_->AdsSeek(u"200", stHARD));
+  EXPECT_EQ(table_->RecNo(), 4);  // the earlier date of account 200
+  EXPECT_TRUE(table_->AdsSeek(u"200  20240105", stHARD));
+  EXPECT_EQ(table_->RecNo(), 1);
+  table_->SetIndexName(u"");
+  EXPECT_THROW(table_->AdsSeek(u"x", stHARD), EADSDatabaseError);
+}
+
+TEST_F(TableTest, DescendingTagsAndReversedDirection) {
+  table_->AdsCreateIndex(u"", u"BETRAGAB", u"BETRAG", u"", u"", optDESCENDING);
+  table_->SetIndexName(u"BETRAGAB");
+  // Keys are STR() texts: an empty amount counts as 0, and a minus sign sorts as a character.
+  EXPECT_EQ(WalkAll(*table_), (Recs{3, 1, 4, 2, 6, 5}));
+  EXPECT_TRUE(table_->AdsSeek(String(8, u' ') + u"20", stHARD));
+  EXPECT_EQ(table_->RecNo(), 2);
+  table_->SetIndexName(u"NAME");
+  ASSERT_EQ(AdsSetIndexDirection(table_->ActiveHandle(), 1), 0u);
+  table_->Refresh();
+  EXPECT_EQ(WalkAll(*table_), (Recs{6, 3, 4, 1, 5, 2}));
+  ASSERT_EQ(AdsSetIndexDirection(table_->ActiveHandle(), 1), 0u);  // 1 again: still reversed
+  EXPECT_EQ(WalkAll(*table_), (Recs{6, 3, 4, 1, 5, 2}));
+  EXPECT_EQ(table_->ActiveHandle() == table_->Handle(), false);
+  table_->SetIndexName(u"");
+  EXPECT_EQ(table_->ActiveHandle(), table_->Handle());
+  EXPECT_NE(AdsSetIndexDirection(12345, 1), 0u);
+}
+
+TEST_F(TableTest, FiltersAgreeWithEvaluationOnEveryRecord) {
+  const char16_t* filters[] = {
+      u"BETRAG > 50",
+      u"NAME = \"Me\"",
+      u"NAME == \"Meier\"",
+      u"KONTO = \"200\" .AND. AKTIV",
+      u".NOT. AKTIV .OR. BETRAG < 0",
+      u"EMPTY(DATUM)",
+      u"YEAR(DATUM) = 2024 .AND. MONTH(DATUM) > 1",
+      u"DTOS(DATUM) >= \"20240101\"",
+      u"\"el\" $ NAME",
+      u"UPPER(NAME) = \"ABEL\"",
+      u"LEN(TRIM(NAME)) > 5",
+      u"SUBSTR(NAME, 2, 2) = \"be\"",
+      u"IIF(AKTIV, BETRAG, 0) > 100",
+      u"RECNO() > 3",
+      u"STR(NR, 3) = \"  4\"",
+  };
+  for (const char16_t* f : filters) {
+    std::set<int64_t> by_evaluation;
+    table_->SetFiltered(false);
+    for (table_->First(); !table_->Eof(); table_->Next())
+      if (table_->AdsEvalLogicalExpr(f)) by_evaluation.insert(table_->RecNo());
+    table_->SetFilter(f);
+    table_->SetFiltered(true);
+    Recs walked = WalkAll(*table_);
+    EXPECT_EQ(std::set<int64_t>(walked.begin(), walked.end()), by_evaluation) << StringToUtf8(f);
+  }
+}
+
+TEST_F(TableTest, ABadFilterRaisesAndLeavesTheFilterOff) {
+  table_->SetFilter(u"BETRAG >");
+  try {
+    table_->SetFiltered(true);
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_EQ(e.ACEErrorCode, qb::xbase::kErrExprSyntax);
+  }
+  EXPECT_FALSE(table_->Filtered());
+  EXPECT_EQ(WalkAll(*table_).size(), 6u);
+}
+
+TEST_F(TableTest, LocateSearchesFromTheRecordInViewInEitherDirection) {
+  table_->SetIndexName(u"NAME");
+  table_->First();
+  EXPECT_TRUE(table_->AdsLocate(u"KONTO = \"200\"", true));
+  EXPECT_EQ(Name(*table_), u"Meier");
+  EXPECT_TRUE(table_->AdsLocate(u"KONTO = \"200\"", true));  // the record in view satisfies it
+  EXPECT_EQ(Name(*table_), u"Meier");
+  table_->Last();
+  EXPECT_TRUE(table_->AdsLocate(u"KONTO = \"100\"", false));
+  EXPECT_EQ(Name(*table_), u"Abelt");
+  EXPECT_FALSE(table_->AdsLocate(u"KONTO = \"999\"", true));
+  EXPECT_EQ(Name(*table_), u"Abelt");
+  EXPECT_EQ(table_->AdsGetRecordNum(RESPECT_WHEN_COUNTING), 5);
+}
+
+TEST_F(TableTest, IndexExpressionsAndConditionsOfTheActiveTag) {
+  table_->AdsCreateIndex(u"", u"AKTIVE", u"UPPER(NAME)", u"AKTIV", u"", 0);
+  ASSERT_EQ(table_->IndexDefs().size(), 3u);
+  table_->SetIndexName(u"AKTIVE");
+  EXPECT_EQ(table_->AdsGetIndexExpr(), u"UPPER(NAME)");
+  EXPECT_EQ(table_->AdsGetIndexCondition(), u"AKTIV");
+  EXPECT_EQ(WalkAll(*table_), (Recs{1, 3, 6}));  // the FOR condition admits the active ones
+  table_->AdsCloseAllIndexes();
+  EXPECT_EQ(table_->IndexName(), u"");
+  EXPECT_THROW(table_->AdsGetIndexExpr(), EADSDatabaseError);
+}
