@@ -52,7 +52,9 @@ String Tdm1::GetTraceKey() {
       TGUID guid;
       if (CreateGUID(guid) == 0) {
         sTraceKey = GUIDToString(guid);
-        Reg.WriteString(u"", u"TraceKey", sTraceKey);
+        // Stored only if no other first call stored one meanwhile: the installation keeps one
+        // identifier even when its first calls run at the same time.
+        sTraceKey = Reg.WriteStringIfEmpty(u"", u"TraceKey", sTraceKey);
       } else {
         sTraceKey.clear();
       }

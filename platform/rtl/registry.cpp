@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -170,23 +171,50 @@ std::optional<String> RegistryReadValue(const String& key, const String& name) {
   return Utf8ToString(it->second);
 }
 
-void RegistryWriteValue(const String& key, const String& name, const String& value) {
+namespace {
+
+// One read-modify-write of the store under its lock. `update` changes the map and answers
+// whether anything is to be written.
+void UpdateStore(const std::function<bool(Store&)>& update) {
   fs::path path = RegistryStorePath();
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   FileLock lock(path);
   bool corrupt;
   Store store = Load(path, corrupt);
+  if (!update(store)) return;
   if (corrupt) {
     fs::path aside = path;
     aside += ".corrupt-" + std::to_string(std::time(nullptr));
     fs::rename(path, aside, ec);
     if (ec) WriteFailed(path);
   }
-  store[{NormalKey(key), NormalName(name)}] = StringToUtf8(value);
   std::string text = std::string(kHeader) + "\n";
   for (const auto& [k, v] : store) text += Escape(k.first) + "\t" + Escape(k.second) + "\t" + Escape(v) + "\n";
   WriteAtomically(path, text);
+}
+
+}  // namespace
+
+void RegistryWriteValue(const String& key, const String& name, const String& value) {
+  UpdateStore([&](Store& store) {
+    store[{NormalKey(key), NormalName(name)}] = StringToUtf8(value);
+    return true;
+  });
+}
+
+String RegistryWriteValueIfEmpty(const String& key, const String& name, const String& value) {
+  std::string held;
+  UpdateStore([&](Store& store) {
+    std::string& slot = store[{NormalKey(key), NormalName(name)}];
+    if (!slot.empty()) {
+      held = slot;
+      return false;
+    }
+    slot = held = StringToUtf8(value);
+    return true;
+  });
+  return Utf8ToString(held);
 }
 
 TRegIniFile::TRegIniFile(uint32_t) {}
@@ -210,4 +238,8 @@ String TRegIniFile::ReadString(const String& section, const String& name, const 
 
 void TRegIniFile::WriteString(const String& section, const String& name, const String& value) {
   RegistryWriteValue(KeyOf(section), name, value);
+}
+
+String TRegIniFile::WriteStringIfEmpty(const String& section, const String& name, const String& value) {
+  return RegistryWriteValueIfEmpty(KeyOf(section), name, value);
 }

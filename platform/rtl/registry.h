@@ -22,6 +22,9 @@ std::filesystem::path RegistryStorePath();
 std::optional<String> RegistryReadValue(const String& key, const String& name);
 /// Stores value `name` of `key`, creating the key. Raises Exception when it cannot be written.
 void RegistryWriteValue(const String& key, const String& name, const String& value);
+/// Stores `value` only while the stored value is missing or empty, in one step under the
+/// store's lock; answers the value the store holds afterwards.
+String RegistryWriteValueIfEmpty(const String& key, const String& name, const String& value);
 
 /// The class library's registry object, as far as the system uses it.
 class TRegIniFile {
@@ -38,6 +41,8 @@ class TRegIniFile {
   /// Section "" means the current key itself; a section names a subkey of it.
   String ReadString(const String& section, const String& name, const String& default_value);
   void WriteString(const String& section, const String& name, const String& value);
+  /// WriteString unless another writer stored a non-empty value first; answers the stored value.
+  String WriteStringIfEmpty(const String& section, const String& name, const String& value);
 
  private:
   String KeyOf(const String& section) const;

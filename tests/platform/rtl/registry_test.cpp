@@ -113,3 +113,28 @@ TEST_F(RegistryTest, UnwritableStoreRaises) {
   EXPECT_THROW(RegistryReadValue(u"K", u"N"), Exception);
   EXPECT_THROW(RegistryWriteValue(u"K", u"N", u"V"), Exception);
 }
+
+TEST_F(RegistryTest, WriteIfEmptyKeepsTheFirstValueAcrossProcesses) {
+  constexpr int kProcs = 8;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      String mine = Utf8ToString("writer-" + std::to_string(p));
+      String held = RegistryWriteValueIfEmpty(u"K", u"Id", mine);
+      // Every writer answers what the store holds afterwards.
+      _exit(held == *RegistryReadValue(u"K", u"Id") ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t k : kids) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  String first = *RegistryReadValue(u"K", u"Id");
+  EXPECT_EQ(first.rfind(u"writer-", 0), 0u);
+  EXPECT_EQ(RegistryWriteValueIfEmpty(u"K", u"Id", u"late"), first);
+  RegistryWriteValue(u"K", u"Empty", u"");
+  EXPECT_EQ(RegistryWriteValueIfEmpty(u"K", u"Empty", u"filled"), u"filled");
+}
