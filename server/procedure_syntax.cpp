@@ -108,7 +108,7 @@ class Parser {
     ++pos_;
   }
   void Punct(char p) {
-    if (!IsPunct(p)) Expected(std::string(1, p));
+    if (!IsPunct(p)) Expected(fmt::format("'{}'", p));
     ++pos_;
   }
   std::string Name(std::string_view role) {
@@ -219,17 +219,28 @@ std::vector<const ProcedureParam*> ProcedureDecl::Outputs() const {
 }
 
 StatementKind ClassifyStatement(std::string_view sql) {
-  std::vector<Token> t;
-  try {
-    t = Tokenize(sql);
-  } catch (const ServerError&) {
-    return StatementKind::kOther;  // the engine reports the unterminated literal
+  // Only the first two words count: the parsers report anything wrong after them.
+  std::string words[2];
+  size_t i = 0;
+  for (auto& word : words) {
+    while (i < sql.size()) {
+      if (std::isspace(static_cast<unsigned char>(sql[i]))) {
+        ++i;
+      } else if (sql.substr(i, 2) == "--") {
+        while (i < sql.size() && sql[i] != '\n') ++i;
+      } else if (sql.substr(i, 2) == "/*") {
+        size_t e = sql.find("*/", i + 2);
+        i = e == std::string_view::npos ? sql.size() : e + 2;
+      } else {
+        break;
+      }
+    }
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) word += sql[i++];
   }
-  if (t.size() < 3 || t[0].kind != Token::Kind::kWord || t[1].kind != Token::Kind::kWord ||
-      !EqualNoCase(t[1].text, "PROCEDURE"))
-    return StatementKind::kOther;
-  if (EqualNoCase(t[0].text, "CREATE")) return StatementKind::kCreateProcedure;
-  if (EqualNoCase(t[0].text, "EXECUTE")) return StatementKind::kExecuteProcedure;
+  if (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) return StatementKind::kOther;
+  if (!EqualNoCase(words[1], "PROCEDURE")) return StatementKind::kOther;
+  if (EqualNoCase(words[0], "CREATE")) return StatementKind::kCreateProcedure;
+  if (EqualNoCase(words[0], "EXECUTE")) return StatementKind::kExecuteProcedure;
   return StatementKind::kOther;
 }
 

@@ -1,0 +1,155 @@
+// The quillbex program as a user runs it: run, shell and demo, with their exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <regex>
+
+#include "platform/rtl/registry.h"
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+const std::regex kGuid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("QUILLBEX_REGISTRY", dir_.File("registry").c_str(), 1); }
+  void TearDown() override { unsetenv("QUILLBEX_REGISTRY"); }
+
+  /// Runs quillbex with `args` (already shell-quoted), stdin from `input`.
+  Outcome Quillbex(const std::string& args, const std::string& input = "") {
+    std::ofstream(dir_.File("stdin")) << input;
+    std::string cmd = Quote(QB_QUILLBEX_BIN) + " " + args + " <" + Quote(dir_.File("stdin")) + " >" +
+                      Quote(dir_.File("stdout")) + " 2>" + Quote(dir_.File("stderr"));
+    int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadFile(dir_.File("stdout"));
+    o.err = ReadFile(dir_.File("stderr"));
+    return o;
+  }
+  Outcome Run(const std::string& script, const std::string& options = "--format csv") {
+    std::ofstream(dir_.File("script.sql")) << script;
+    return Quillbex("run " + Quote(db_) + " " + Quote(dir_.File("script.sql")) + " " + options);
+  }
+
+  ScratchDir dir_;
+  std::string db_ = dir_.File("app.db");
+};
+
+constexpr char kDeclareGetServerId[] =
+    "CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;\n";
+
+TEST_F(CliTest, RunAnswersTheServerIdInCsvTheSameEveryTime) {
+  Outcome first = Run(std::string(kDeclareGetServerId) +
+                      "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), 4u) << first.out;
+  EXPECT_EQ(lines[0], "ServerID");
+  EXPECT_TRUE(std::regex_match(lines[1], kGuid)) << lines[1];
+  EXPECT_EQ(lines[2], "ServerID");
+  EXPECT_EQ(lines[3], lines[1]);
+
+  Outcome again = Run("EXECUTE PROCEDURE GetServerID();");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Lines(again.out), (std::vector<std::string>{"ServerID", lines[1]}));
+}
+
+TEST_F(CliTest, RunAnswersAStoredServerIdIntact) {
+  RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"it's");
+  Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"ServerID", "it's"}));
+}
+
+TEST_F(CliTest, RunReportsEachFailureAndGoesOn) {
+  Outcome o = Run(std::string(kDeclareGetServerId) +
+                      "EXECUTE PROCEDURE Unknown();\n"
+                      "EXECUTE PROCEDURE GetServerID('extra');\n"
+                      "SELECT 'still running' AS s;\n",
+                  "--format table");
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("statement 2: Error 7300: Procedure Unknown does not exist"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("statement 3: Error 7301: Procedure GetServerID takes 0 arguments, 1 given"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.out.find("still running"), std::string::npos) << o.out;
+}
+
+TEST_F(CliTest, MissingLibraryIsAClearError) {
+  Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();",
+                  "--lib-dir " + Quote(dir_.File("nowhere")));
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("Error 7302: Library file not found: " + dir_.File("nowhere") + "/Quillbex.aep"),
+            std::string::npos)
+      << o.err;
+}
+
+TEST_F(CliTest, ShellReadsStatementsAcrossLinesAndStopsAtQuit) {
+  Outcome o = Quillbex("shell " + Quote(db_) + " --format json",
+                       "CREATE TABLE t (a Char(5));\n"
+                       "INSERT INTO t\n VALUES ('x;y');\n"
+                       "EXECUTE PROCEDURE Nope();\n"
+                       ".help\n"
+                       "SELECT a FROM t; SELECT 2 AS two;\n"
+                       "\\q\n"
+                       "SELECT 'after quit';\n");
+  EXPECT_EQ(o.status, 1) << "one statement failed";
+  EXPECT_TRUE(o.out.starts_with("{\"changes\":0,\"status\":\"0 rows changed\"}\n"
+                                "{\"changes\":1,\"status\":\"1 row changed\"}\n"
+                                "Statements end with ';'"))
+      << o.out;
+  EXPECT_TRUE(o.out.ends_with("[{\"a\":\"x;y\"}]\n[{\"two\":2}]\n")) << o.out;
+  EXPECT_EQ(Lines(o.err), std::vector<std::string>{"Error 7300: Procedure Nope does not exist"});
+}
+
+TEST_F(CliTest, DemoRebuildsItsDatabase) {
+  std::string dir = dir_.File("demo");
+  Outcome first = Quillbex("demo " + Quote(dir));
+  ASSERT_EQ(first.status, 0) << first.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(first.out, m, kGuid)) << first.out;
+
+  db_ = dir + "/demo.db";
+  Outcome calls = Run(
+      "CREATE TABLE leftover (a Integer);\n"
+      "EXECUTE PROCEDURE GetOpData('R', '', '', '', '', '', '', '', '');\n"
+      "EXECUTE PROCEDURE GetAufmassData('D');\n"
+      "EXECUTE PROCEDURE GetLangText('{\\rtf1 x}');\n"
+      "EXECUTE PROCEDURE SetLangText('x');\n");
+  // All four are declared: the library itself answers, with its "not available" error rows.
+  EXPECT_EQ(std::regex_search(calls.err, std::regex("Error 7300|Error 7301")), false) << calls.err;
+  EXPECT_EQ(Lines(calls.err).size(), 4u) << calls.err;
+  for (const auto& line : Lines(calls.err)) EXPECT_NE(line.find("Error 1: "), std::string::npos) << line;
+
+  Outcome second = Quillbex("demo " + Quote(dir));
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find(m.str()), std::string::npos) << "same server id after rebuilding";
+  Outcome gone = Run("SELECT * FROM leftover;");
+  EXPECT_NE(gone.err.find("leftover"), std::string::npos) << "the rebuilt database starts empty";
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "server/output_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace qb::server;
+
+namespace {
+
+Cell Text(std::string s) { return {Cell::Kind::kText, 0, 0, std::move(s)}; }
+Cell Int(int64_t i) { return {Cell::Kind::kInteger, i, 0, {}}; }
+
+ResultSet Sample() {
+  ResultSet rs;
+  rs.has_rows = true;
+  rs.columns = {"name", "n"};
+  rs.rows = {{Text("Größe"), Int(5)}, {Text("a,\"b\"\nc"), Cell{}}};
+  return rs;
+}
+
+std::string Print(const ResultSet& rs, OutputFormat f) {
+  std::ostringstream out;
+  PrintResult(rs, f, out);
+  return out.str();
+}
+
+TEST(OutputFormat, TableAlignsByCharactersAndRightAlignsNumbers) {
+  ResultSet rs = Sample();
+  rs.rows[1][0] = Text("abcdefg");
+  EXPECT_EQ(Print(rs, OutputFormat::kTable),
+            " name    | n\n"
+            "---------+---\n"
+            " Größe   | 5\n"
+            " abcdefg |  \n"
+            "(2 rows)\n");
+}
+
+TEST(OutputFormat, CsvQuotesWhatNeedsQuoting) {
+  EXPECT_EQ(Print(Sample(), OutputFormat::kCsv), "name,n\r\nGröße,5\r\n\"a,\"\"b\"\"\nc\",\r\n");
+}
+
+TEST(OutputFormat, JsonKeepsTypes) {
+  EXPECT_EQ(Print(Sample(), OutputFormat::kJson), R"([{"n":5,"name":"Größe"},{"n":null,"name":"a,\"b\"\nc"}])" "\n");
+}
+
+TEST(OutputFormat, StatementsWithoutRows) {
+  ResultSet rs;
+  rs.changes = 3;
+  rs.status = "3 rows changed";
+  EXPECT_EQ(Print(rs, OutputFormat::kTable), "3 rows changed\n");
+  EXPECT_EQ(Print(rs, OutputFormat::kCsv), "");
+  EXPECT_EQ(Print(rs, OutputFormat::kJson), R"({"changes":3,"status":"3 rows changed"})" "\n");
+}
+
+TEST(OutputFormat, BlobsShowAsTextOrHex) {
+  Cell ansi{Cell::Kind::kBlob, 0, 0, "Gr\xF6\xDF" "e"};
+  Cell binary{Cell::Kind::kBlob, 0, 0, std::string("\x01\xAB", 2)};
+  EXPECT_EQ(ansi.Display(), "Größe");
+  EXPECT_EQ(binary.Display(), "X'01AB'");
+}
+
+}  // namespace

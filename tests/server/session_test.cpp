@@ -1,0 +1,208 @@
+// Sessions against the Echo test library: arguments, call tables, errors, Startup/Shutdown,
+// and several sessions on several threads.
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/errors.h"
+#include "server/session.h"
+#include "tests/server/server_fixture.h"
+
+using qb::server::Cell;
+using qb::server::ResultSet;
+using qb::server::ServerError;
+using qb::server::Session;
+
+namespace {
+
+constexpr char kDeclareEcho[] =
+    "CREATE PROCEDURE Echo (Val Memo, Conn Integer OUTPUT, Got Memo OUTPUT) FUNCTION Echo IN LIBRARY Echo";
+
+class SessionTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    server_->Connect()->Execute(kDeclareEcho);
+  }
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(dir_.File("echo.log")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(SessionTest, ArgumentsReachTheLibraryUnchanged) {
+  struct Case {
+    const char* literal;
+    Cell::Kind kind;
+    std::string display;
+  };
+  const Case cases[] = {
+      {"'it''s'", Cell::Kind::kText, "it's"},
+      {"''", Cell::Kind::kText, ""},
+      {"'a;b -- c'", Cell::Kind::kText, "a;b -- c"},
+      {"'Größe €'", Cell::Kind::kText, "Größe €"},
+      {"NULL", Cell::Kind::kNull, ""},
+      // Val is a Memo column: numbers reach it in their text form.
+      {"-42", Cell::Kind::kText, "-42"},
+      {"2.5", Cell::Kind::kText, "2.5"},
+      {"X'410042'", Cell::Kind::kBlob, "X'410042'"},
+  };
+  auto session = server_->Connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    ResultSet rs = session->Execute(std::string("EXECUTE PROCEDURE Echo(") + c.literal + ");");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.columns, (std::vector<std::string>{"Conn", "Got"}));
+    EXPECT_EQ(rs.rows[0][0].integer, session->id());
+    EXPECT_EQ(rs.rows[0][1].kind, c.kind);
+    EXPECT_EQ(rs.rows[0][1].Display(), c.display);
+    EXPECT_EQ(rs.changes, 1);
+  }
+}
+
+TEST_F(SessionTest, FailuresReachTheClientWithCodeAndMessage) {
+  auto session = server_->Connect();
+  session->Execute("CREATE PROCEDURE Missing (x Integer OUTPUT) FUNCTION Echo IN LIBRARY NoSuchLib");
+  session->Execute("CREATE PROCEDURE Old (x Integer OUTPUT) FUNCTION Echo IN LIBRARY OldVersion");
+  session->Execute("CREATE PROCEDURE NoExport (x Integer OUTPUT) FUNCTION NoSuchExport IN LIBRARY Echo");
+  session->Execute("CREATE PROCEDURE FailCode (x Integer OUTPUT) FUNCTION FailCode IN LIBRARY Echo");
+  session->Execute("CREATE PROCEDURE FailRow (x Integer OUTPUT) FUNCTION FailRow IN LIBRARY Echo");
+  struct Case {
+    const char* sql;
+    int64_t code;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"EXECUTE PROCEDURE Nope()", qb::server::kErrProcedureNotFound, "Nope does not exist"},
+      {"EXECUTE PROCEDURE Echo()", qb::server::kErrArgumentCount, "takes 1 argument, 0 given"},
+      {"EXECUTE PROCEDURE Echo('a', 'b')", qb::server::kErrArgumentCount, "takes 1 argument, 2 given"},
+      {"EXECUTE PROCEDURE Missing()", qb::server::kErrLibrary, "NoSuchLib.aep"},
+      {"EXECUTE PROCEDURE Old()", qb::server::kErrLibrary, "interface version 2"},
+      {"EXECUTE PROCEDURE NoExport()", qb::server::kErrLibrary, "no export 'NoSuchExport'"},
+      {"EXECUTE PROCEDURE FailCode()", 4242, "answered 4242"},
+      {"EXECUTE PROCEDURE FailRow()", -1, "it's broken"},
+      {"EXECUTE PROCEDURE Echo(abc)", qb::server::kErrProcedureSyntax, "not a literal"},
+      {"EXECUTE PROCEDURE Echo('open)", qb::server::kErrProcedureSyntax, "Unterminated"},
+      {"CREATE PROCEDURE echo (x Integer) FUNCTION Echo IN LIBRARY Echo", qb::server::kErrProcedureExists,
+       "already exists"},
+      {"CREATE PROCEDURE P2 (x Wibble) FUNCTION Echo IN LIBRARY Echo", qb::server::kErrProcedureSyntax,
+       "unknown type 'Wibble'"},
+      {"SELECT * FROM no_such_table", qb::engine::kErrTableNotFound, "no_such_table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ServerError e = ErrorOf(*session, c.sql);
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+  }
+  // Nothing of a failed call lingers on the connection, and the session still works.
+  auto& catalog = session->connection().catalog();
+  for (const char* table : {"__input", "__output", "__error"}) EXPECT_FALSE(catalog.Find(table)) << table;
+  EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('still here')").rows.at(0).at(1).Display(), "still here");
+}
+
+TEST_F(SessionTest, CallTablesAreTemporaryAndGoneAfterTheCall) {
+  auto session = server_->Connect();
+  session->Execute("EXECUTE PROCEDURE Echo('x')");
+  for (const char* table : {"__input", "__output", "__error"})
+    EXPECT_FALSE(session->connection().catalog().Find(table)) << table;
+  // A table of the application named like a call table is not touched.
+  session->Execute("CREATE TABLE __output (keep Integer)");
+  session->Execute("INSERT INTO __output VALUES (7)");
+  EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('y')").rows.at(0).at(1).Display(), "y");
+  auto rows = session->Execute("SELECT keep FROM main.__output").rows;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].integer, 7);
+}
+
+TEST_F(SessionTest, DeclarationsAreSeenByOtherSessionsAndServers) {
+  qb::server::Server other(dir_.File("app.db"), QB_TEST_LIB_DIR);
+  auto session = other.Connect();
+  EXPECT_EQ(session->Execute("execute procedure ECHO('z');").rows.at(0).at(1).Display(), "z");
+}
+
+TEST_F(SessionTest, StartupOnceBeforeFirstCallShutdownWhenSessionEnds) {
+  uint32_t id = 0;
+  {
+    auto idle = server_->Connect();
+    idle->Execute("SELECT 1");
+  }
+  EXPECT_TRUE(LogLines().empty()) << "a session without procedure calls starts no library";
+  {
+    auto session = server_->Connect();
+    id = session->id();
+    session->Execute("EXECUTE PROCEDURE Echo('1')");
+    session->Execute("EXECUTE PROCEDURE Echo('2')");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + std::to_string(id)}));
+  }
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + std::to_string(id), "shutdown " + std::to_string(id)}));
+}
+
+TEST_F(SessionTest, FailedStartupIsReportedAndTriedAgain) {
+  struct Case {
+    const char* mode;
+    int64_t code;
+    const char* message_part;
+  };
+  for (const Case& c : {Case{"code", 77, "with code 77"}, Case{"row", 78, "no module for you"}}) {
+    SCOPED_TRACE(c.mode);
+    setenv("QB_ECHO_STARTUP", c.mode, 1);
+    auto session = server_->Connect();
+    ServerError e = ErrorOf(*session, "EXECUTE PROCEDURE Echo('x')");
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_NE(std::string(e.what()).find("Startup of Echo.aep failed"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    unsetenv("QB_ECHO_STARTUP");
+    EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('x')").rows.at(0).at(1).Display(), "x");
+  }
+}
+
+TEST_F(SessionTest, SessionsOnSeveralThreadsGetTheirOwnAnswers) {
+  constexpr int kThreads = 8;
+  constexpr int kCalls = 40;
+  std::vector<std::string> failures(kThreads);
+  std::vector<uint32_t> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        auto session = server_->Connect();
+        ids[size_t(t)] = session->id();
+        for (int n = 0; n < kCalls; ++n) {
+          std::string text = "t" + std::to_string(t) + "-" + std::to_string(n);
+          ResultSet rs = session->Execute("EXECUTE PROCEDURE Echo('" + text + "')");
+          if (rs.rows.size() != 1 || rs.rows[0][0].integer != session->id() || rs.rows[0][1].Display() != text)
+            failures[size_t(t)] = "wrong answer for " + text;
+        }
+      } catch (const std::exception& e) {
+        failures[size_t(t)] = e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), size_t(kThreads)) << "connection ids are unique";
+  auto lines = LogLines();
+  for (uint32_t id : ids) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "startup " + std::to_string(id)), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "shutdown " + std::to_string(id)), 1);
+  }
+}
+
+TEST_F(SessionTest, OtherStatementsGoToTheEngine) {
+  auto session = server_->Connect();
+  EXPECT_FALSE(session->Execute("CREATE TABLE #t (name Char(10), n Integer)").has_rows);
+  EXPECT_EQ(session->Execute("INSERT INTO #t VALUES ('a  ', 1), ('b', 2)").changes, 2);
+  ResultSet rs = session->Execute("SELECT name, n FROM #t ORDER BY n");
+  ASSERT_TRUE(rs.has_rows);
+  ASSERT_EQ(rs.rows.size(), 2u);
+  EXPECT_EQ(rs.rows[0][0].Display(), "a");
+  EXPECT_EQ(rs.rows[1][1].integer, 2);
+  // The temporary table belongs to this session's connection only.
+  EXPECT_EQ(ErrorOf(*server_->Connect(), "SELECT * FROM #t").code(), qb::engine::kErrTableNotFound);
+}
+
+}  // namespace
