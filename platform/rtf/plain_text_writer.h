@@ -1,5 +1,5 @@
 // A document's plain text: paragraph ends and line breaks as CR LF, TABs as they are, table
-// cells closed by a TAB (or by CR LF when cells count as paragraphs).
+// cells separated by a TAB (or by CR LF when cells count as paragraphs), rows by CR LF.
 #pragma once
 
 #include <string>

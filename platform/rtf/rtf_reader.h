@@ -10,7 +10,8 @@
 //   decodes to Greek and mathematical characters, other symbol fonts to U+F000 + byte;
 //   \upr prefers its Unicode \ud part; unpaired surrogates become U+FFFD;
 // - skipped: font, colour, style and list tables, \info, unknown \* destinations, pictures,
-//   objects, shape instructions, field instructions (\fldinst; the \fldrslt is kept), headers
+//   objects, shape properties and fallbacks (\sp, \shprslt; a text box's \shptxt is read),
+//   field instructions (\fldinst; the \fldrslt is kept), headers
 //   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v), and list
 //   numbers and bullets (\listtext, \pntext: they are paragraph formatting, not text);
 // - structure: \par, \sect and \page end a paragraph, \line breaks a line, \tab is a TAB,
