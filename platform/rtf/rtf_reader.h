@@ -15,7 +15,7 @@
 //   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v), and list
 //   numbers and bullets (\listtext, \pntext: they are paragraph formatting, not text);
 // - structure: \par, \sect and \page end a paragraph, \line breaks a line, \tab is a TAB,
-//   table cells (\cell, \nestcell) end with a TAB and rows (\row, \nestrow) with a paragraph end;
+//   table cells (\cell, \nestcell) are separated by TABs, rows (\row, \nestrow) end a paragraph;
 //   footnotes stay in the text where they stand;
 // - characters: \emdash \endash \emspace \enspace \qmspace \bullet \lquote \rquote \ldblquote
 //   \rdblquote, \~ (no-break space), \- (soft hyphen), \_ (non-breaking hyphen U+2011).
