@@ -25,6 +25,7 @@ namespace core {
 namespace {
 
 // Truncation of a double to a bounded integer; NaN counts as 0.
+// Positions and lengths are bounded far below SQLite's 32-bit substr() arguments.
 int64_t Clamp(double v, int64_t lo, int64_t hi) {
   if (!(v == v)) return 0;
   if (v <= double(lo)) return lo;
@@ -84,17 +85,17 @@ bool Contains(std::u16string_view needle, std::u16string_view hay) {
 
 String Substr(std::u16string_view s, double start, std::optional<double> len) {
   int64_t n = int64_t(s.size());
-  int64_t st = Clamp(start, -(int64_t(1) << 40), int64_t(1) << 40);
+  int64_t st = Clamp(start, -kMaxPosition, kMaxPosition);
   if (st < 0) st = n + st + 1;
   if (st < 1) st = 1;
   if (st > n) return {};
-  int64_t l = len ? Clamp(*len, -1, int64_t(1) << 40) : n;
+  int64_t l = len ? Clamp(*len, -1, kMaxPosition) : n;
   if (l <= 0) return {};
   return String(s.substr(size_t(st - 1), size_t(std::min(l, n - st + 1))));
 }
 
 String Right(std::u16string_view s, double n) {
-  int64_t k = Clamp(n, 0, int64_t(1) << 40);
+  int64_t k = Clamp(n, 0, kMaxPosition);
   if (k >= int64_t(s.size())) return String(s);
   return String(s.substr(s.size() - size_t(k)));
 }

@@ -29,6 +29,7 @@ struct Node {
   Kind kind = Kind::kLitLogical;
   XType type = XType::Logical;  // Character, Memo, Numeric, Date or Logical
   int width = 0;                // character results: most characters, -1 unbounded
+  bool exact = false;           // character result always exactly `width` long
   bool ci = false;              // character result derived from a case-insensitive field
   int pos = 1;                  // 1-based position in the text
   CmpOp cmp = CmpOp::kEq;
@@ -44,6 +45,9 @@ struct Node {
 [[noreturn]] void RaiseExpr(uint32_t code, std::u16string_view text, int pos, std::string_view what);
 
 namespace core {
+
+/// Bound of character positions and lengths (SQLite's substr() takes 32-bit arguments).
+inline constexpr int64_t kMaxPosition = int64_t(1) << 29;
 
 String Pad(std::u16string_view s, int width);
 String Blanks(size_t n);

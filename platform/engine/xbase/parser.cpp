@@ -423,6 +423,7 @@ class Binder {
         n->type = XType::Character;
         n->str = p.text;
         n->width = CapWidth(double(p.text.size()));
+        n->exact = n->width == int(p.text.size());
         break;
       case PNode::kNumber:
         n->kind = Kind::kLitNum;
@@ -462,6 +463,7 @@ class Binder {
     n.type = c->type;
     n.ci = c->case_insensitive && c->type == XType::Character;
     n.width = c->type == XType::Character ? std::max(c->width, 0) : c->type == XType::Memo ? -1 : 0;
+    n.exact = c->type == XType::Character;
     String upper = AnsiUpperCase(c->name);
     if (std::find(fields_.begin(), fields_.end(), upper) == fields_.end()) fields_.push_back(upper);
   }
@@ -497,6 +499,7 @@ class Binder {
       n.kind = k;
       n.type = ta == XType::Memo || tb == XType::Memo ? XType::Memo : XType::Character;
       n.width = AddWidth(a->width, b->width);
+      n.exact = a->exact && b->exact && n.width >= 0 && n.width < kWidthCap;
       n.ci = a->ci || b->ci;
     };
     switch (p.op) {
@@ -583,12 +586,18 @@ class Binder {
       n.width = args[0]->width;
       n.ci = args[0]->ci;
     };
+    // A cut with literal bounds inside a source of exact width has an exact width too.
+    auto exact_cut = [&](double start, double len) {
+      const Node& src = *args[0];
+      return src.exact && start >= 1 && len >= 0 && start + len - 1 <= src.width;
+    };
     double v = 0, w = 0;
     switch (fn->kind) {
       case Kind::kUpper:
       case Kind::kLower:
         text_arg(0);
         keep_text();
+        n.exact = args[0]->exact;
         n.ci = false;
         break;
       case Kind::kRTrim:
@@ -604,6 +613,10 @@ class Binder {
         keep_text();
         if (Literal(*args[1], v) && v >= 1 && n.width >= 0) n.width = std::max(0, n.width - CapWidth(v) + 1);
         if (argc == 3 && Literal(*args[2], w)) n.width = n.width < 0 ? CapWidth(w) : std::min(n.width, CapWidth(w));
+        if (Literal(*args[1], v)) {
+          double len = argc == 3 ? (Literal(*args[2], w) ? std::trunc(w) : -1) : args[0]->width - std::trunc(v) + 1;
+          n.exact = exact_cut(std::trunc(v), len);
+        }
         break;
       }
       case Kind::kLeft:
@@ -612,6 +625,7 @@ class Binder {
         num_arg(1);
         keep_text();
         if (Literal(*args[1], w)) n.width = n.width < 0 ? CapWidth(w) : std::min(n.width, CapWidth(w));
+        if (Literal(*args[1], w)) n.exact = exact_cut(1, std::trunc(w));
         break;
       case Kind::kStr: {
         num_arg(0);
@@ -620,9 +634,10 @@ class Binder {
         n.type = XType::Character;
         int fw, fd;
         NumericFormat(*args[0], fw, fd);
+        n.exact = true;
         if (argc == 1) n.width = fw;
         else if (Literal(*args[1], w)) n.width = int(core::Str(0, w, 0).size());
-        else n.width = 255;
+        else n.width = 255, n.exact = false;
         break;
       }
       case Kind::kVal:
@@ -633,6 +648,7 @@ class Binder {
         date_arg(0);
         n.type = XType::Character;
         n.width = 8;
+        n.exact = true;
         break;
       case Kind::kCtod:
         text_arg(0);
@@ -652,6 +668,7 @@ class Binder {
         if (!ok) Fail(b.pos, std::string("IIF branches differ in type: ") + TypeName(a.type) + " and " + TypeName(b.type));
         n.type = a.IsText() && (a.type == XType::Memo || b.type == XType::Memo) ? XType::Memo : a.type;
         n.width = a.IsText() ? MaxWidth(a.width, b.width) : 0;
+        n.exact = a.exact && b.exact && a.width == b.width;
         n.ci = a.ci || b.ci;
         break;
       }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -135,7 +136,7 @@ Sql Integer(int64_t v) { return Atom(std::to_string(v)); }
 // Position or length argument as the evaluator truncates it.
 int64_t Trunc(double v) {
   if (!(v == v)) return 0;
-  const double lim = double(int64_t(1) << 40);
+  const double lim = double(core::kMaxPosition);
   return int64_t(std::max(-lim, std::min(lim, v)));
 }
 
@@ -290,16 +291,34 @@ class Translator {
       return (Tpl() << Paren(l, l.prec <= kPRel) << " " << op << " " << Paren(r, r.prec <= kPRel)).Done(prec);
     };
     if (x.IsText()) {
+      if (y.kind == Kind::kLitChar && !n.ci && x.kind == Kind::kField && x.type == XType::Character &&
+          (n.cmp == CmpOp::kEq || n.cmp == CmpOp::kNe))
+        if (auto g = FieldPrefix(x, y.str, n.cmp == CmpOp::kNe)) return *g;
       Sql l = TextOperand(x, n.ci);
       Sql r = TextOperand(y, n.ci);
       if (n.cmp == CmpOp::kExact) return cmp(l, r);
-      Sql cut = y.kind == Kind::kLitChar
-                    ? Call("substr", {l, Integer(1), Integer(int64_t(y.str.size()))})
-                    : Call("substr", {l, Integer(1), Call("length", {r})});
+      Sql cut = y.kind != Kind::kLitChar ? Call("substr", {l, Integer(1), Call("length", {r})})
+                : x.exact && x.width == int(y.str.size()) ? l
+                : Call("substr", {l, Integer(1), Integer(int64_t(y.str.size()))});
       return cmp(cut, r);
     }
     if (x.type == XType::Numeric) return cmp(Num(x), Num(y));
     return cmp(Gen(x), Gen(y));  // dates as ISO text, logicals as 0/1
+  }
+
+  // field = 'lit' where lit ends in a non-blank and fits the field: the padded field starts
+  // with lit exactly when the stored text does, which GLOB answers from an index.
+  static std::optional<Sql> FieldPrefix(const Node& field, const String& lit, bool negate) {
+    if (lit.empty() || lit.back() == u' ' || int(lit.size()) > field.width) return std::nullopt;
+    String pattern;
+    for (char16_t c : lit) {
+      if (c == u'*' || c == u'?' || c == u'[') pattern += u'[', pattern += c, pattern += u']';
+      else pattern += c;
+    }
+    Sql glob = Bin(Atom(field.col.sql_ref), "GLOB", Quote(pattern + u"*"), kPEq);
+    // NULL GLOB gives NULL; the extra term keeps the value 0/1 and the GLOB usable by an index.
+    if (!negate) return Bin(glob, "AND", (Tpl() << Atom(field.col.sql_ref) << " IS NOT NULL").Done(kPEq), kPAnd);
+    return (Tpl() << "NOT " << Call("ifnull", {glob, Atom("0")})).Done(kPNot);
   }
 
   Sql Contains(const Node& n) {
@@ -341,9 +360,7 @@ std::string ToSqlKey(const Expression& e) {
     }
     default: {
       Sql s = t.Gen(root);
-      bool padded = root.kind == Kind::kField || root.kind == Kind::kLitChar;
-      if (root.kind == Kind::kLitChar) s = Quote(core::Pad(root.str, width));
-      else if (!padded) s = PadTo(s, width);
+      if (!(root.exact && root.width == width)) s = PadTo(s, width);
       if (root.ci) s = Call("xb_upper", {s});
       return Finish(e, s);
     }
