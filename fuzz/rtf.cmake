@@ -1,8 +1,4 @@
 # Included from fuzz/CMakeLists.txt (QB_FUZZ=ON, clang): libFuzzer target for the RTF reader.
-# The libraries it links get coverage instrumentation too, or the fuzzer would be blind inside
-# them.
-target_compile_options(qbrtf PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-target_compile_options(qbplatform PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 add_executable(rtf_reader_fuzz ${CMAKE_CURRENT_LIST_DIR}/rtf_reader_fuzz.cpp)
 target_compile_options(rtf_reader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(rtf_reader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

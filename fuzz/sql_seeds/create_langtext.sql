@@ -1,0 +1,1 @@
+CREATE TABLE #Langtext (text Char(  8000	 ))

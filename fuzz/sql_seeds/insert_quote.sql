@@ -1,0 +1,1 @@
+insert into #langtext Values ('it''s')

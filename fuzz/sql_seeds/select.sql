@@ -1,0 +1,2 @@
+SELECT [user], "a""b" FROM #t -- c;
+/* x */

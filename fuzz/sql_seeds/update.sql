@@ -1,0 +1,1 @@
+UPDATE KUNDEN SET NAME = NAME || 'x', AKTIV = 'T' WHERE [NAME] = 'a'
