@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <regex>
 
 #include "platform/rtl/registry.h"
 #include "tests/server/server_fixture.h"
@@ -14,8 +13,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-const std::regex kGuid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -69,7 +66,7 @@ TEST_F(CliTest, RunAnswersTheServerIdInCsvTheSameEveryTime) {
   auto lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 4u) << first.out;
   EXPECT_EQ(lines[0], "ServerID");
-  EXPECT_TRUE(std::regex_match(lines[1], kGuid)) << lines[1];
+  EXPECT_TRUE(IsGuidText(lines[1])) << lines[1];
   EXPECT_EQ(lines[2], "ServerID");
   EXPECT_EQ(lines[3], lines[1]);
 
@@ -130,8 +127,11 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
   std::string dir = dir_.File("demo");
   Outcome first = Quillbex("demo " + Quote(dir));
   ASSERT_EQ(first.status, 0) << first.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(first.out, m, kGuid)) << first.out;
+  // The last line of the table holds the answer: " {GUID}" then "(1 row)".
+  auto first_lines = Lines(first.out);
+  ASSERT_GE(first_lines.size(), 2u) << first.out;
+  std::string id = first_lines[first_lines.size() - 2].substr(1);
+  ASSERT_TRUE(IsGuidText(id)) << first.out;
 
   db_ = dir + "/demo.db";
   Outcome calls = Run(
@@ -141,13 +141,12 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
       "EXECUTE PROCEDURE GetLangText('{\\rtf1 x}');\n"
       "EXECUTE PROCEDURE SetLangText('x');\n");
   // All four are declared: the library itself answers, with its "not available" error rows.
-  EXPECT_EQ(std::regex_search(calls.err, std::regex("Error 7300|Error 7301")), false) << calls.err;
   EXPECT_EQ(Lines(calls.err).size(), 4u) << calls.err;
   for (const auto& line : Lines(calls.err)) EXPECT_NE(line.find("Error 1: "), std::string::npos) << line;
 
   Outcome second = Quillbex("demo " + Quote(dir));
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_NE(second.out.find(m.str()), std::string::npos) << "same server id after rebuilding";
+  EXPECT_NE(second.out.find(id), std::string::npos) << "same server id after rebuilding";
   Outcome gone = Run("SELECT * FROM leftover;");
   EXPECT_NE(gone.err.find("leftover"), std::string::npos) << "the rebuilt database starts empty";
 }

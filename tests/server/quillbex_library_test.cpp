@@ -1,6 +1,5 @@
 // The server driving the real Quillbex.aep: the server identifier, the frames of the
 // procedures whose business methods are still missing, Shutdown, and concurrent sessions.
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -24,8 +23,6 @@ CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLan
 CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;
 )sql";
 
-const std::regex kGuid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
-
 class QuillbexLibraryTest : public ServerTest {
  protected:
   QuillbexLibraryTest() : ServerTest(std::filesystem::path(QB_QUILLBEX_AEP).parent_path()) {}
@@ -46,7 +43,7 @@ class QuillbexLibraryTest : public ServerTest {
 TEST_F(QuillbexLibraryTest, ServerIdIsMadeOnceAndKept) {
   auto session = server_->Connect();
   std::string first = ServerId(*session);
-  EXPECT_TRUE(std::regex_match(first, kGuid)) << first;
+  EXPECT_TRUE(IsGuidText(first)) << first;
   EXPECT_EQ(ServerId(*session), first);
   EXPECT_EQ(ServerId(*server_->Connect()), first);
 }

@@ -44,6 +44,16 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+/// The 38-character text form of a GUID: braces, upper-case hex digits in groups 8-4-4-4-12.
+inline bool IsGuidText(const std::string& s) {
+  if (s.size() != 38 || s.front() != '{' || s.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? s[i] != '-' : !((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
 /// The error a statement raises; fails the test when it raises none.
 inline qb::server::ServerError ErrorOf(qb::server::Session& session, const std::string& sql) {
   try {
