@@ -1,5 +1,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
+
+#include <atomic>
+#include <thread>
 #include "tests/platform/data/table_fixture.h"
 
 TEST_F(TableTest, EditInsertCancelAndDeleteReachTheTable) {
@@ -94,4 +97,42 @@ TEST_F(TableTest, TheConnectionsTemporaryTablesWorkThroughTheComponents) {
   tx->Post();
   EXPECT_EQ(tx->AdsGetBinaryLength(u"text"), 9);
   EXPECT_EQ(tx->FieldByName(u"TEXT").AsString(), u"{\\rtf1 x}");
+}
+
+TEST_F(TableTest, WritersOnSeveralConnectionsAndThreadsLoseNoRow) {
+  constexpr int kThreads = 6, kRows = 60;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kThreads; ++w) {
+    threads.emplace_back([&, w] {
+      try {
+        TAdsConnection conn;
+        conn.OpenDatabase(dir_.File("t.db"));
+        TAdsTable t;
+        t.AdsConnection = &conn;
+        t.TableName = u"KUNDEN";
+        t.Open();
+        t.SetIndexName(u"NAME");
+        for (int i = 0; i < kRows; ++i) {
+          t.Append();
+          t.FieldByName(u"NAME").SetAsString(u"T" + IntToStr(w));
+          t.FieldByName(u"NR").SetAsInteger(1000 * w + i);
+          t.Post();
+          t.Next();  // its own cursor moves on while others write
+        }
+      } catch (...) {
+        ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  table_->Refresh();
+  EXPECT_EQ(WalkAll(*table_).size(), 6u + kThreads * kRows);
+  table_->SetIndexName(u"NAME");
+  table_->SetScopeStart(u"T3");
+  table_->SetScopeEnd(u"T3");
+  table_->SetScoped(true);
+  table_->AdsTableOptions.AdsScopeOptions = RESPECT_SCOPES_WHEN_COUNTING;
+  EXPECT_EQ(table_->RecordCount(), kRows);
 }
