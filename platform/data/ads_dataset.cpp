@@ -6,3 +6,8 @@ qb::engine::Connection& TAdsDataSet::Engine() const {
   if (!AdsConnection) qb::engine::Raise(qb::engine::kErrMisuse, MessagePrefix() + u"Keine Verbindung zugewiesen");
   return AdsConnection->Engine();
 }
+
+std::unique_ptr<TAdsBlobStream> TAdsDataSet::CreateBlobStream(TField& field, TBlobStreamMode mode) {
+  CheckActive();
+  return std::make_unique<TAdsBlobStream>(field, mode);
+}

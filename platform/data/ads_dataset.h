@@ -1,7 +1,10 @@
 // TAdsDataSet: a data set on a TAdsConnection; the common base of the driver's table and query.
 #pragma once
 
+#include <memory>
+
 #include "platform/data/ads_connection.h"
+#include "platform/data/blob_stream.h"
 #include "platform/data/dataset.h"
 
 class TAdsDataSet : public TDataSet {
@@ -10,6 +13,10 @@ class TAdsDataSet : public TDataSet {
 
   TAdsConnection* AdsConnection = nullptr;
   String DatabaseName;
+
+  /// A stream on a blob or memo field of the record in view; tables and queries alike.
+  /// Raises on a closed data set, and 5121 for a write mode outside edit or insert state.
+  std::unique_ptr<TAdsBlobStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
 
  protected:
   /// The connection's engine; raises EADSDatabaseError 5121 when there is none.

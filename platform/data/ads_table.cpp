@@ -549,8 +549,3 @@ String TAdsExtendedTable::AdsEvalStringExpr(const String& expression) const {
   qb::xbase::Expression e(expression, schema);
   return qb::xbase::EvalString(e, RecordView(*this, cursor_->table(), HasRecord() ? row_.rowid : 0));
 }
-
-std::unique_ptr<TAdsBlobStream> TAdsExtendedTable::CreateBlobStream(TField& field, TBlobStreamMode mode) {
-  CheckActive();
-  return std::make_unique<TAdsBlobStream>(field, mode);
-}

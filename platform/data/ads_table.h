@@ -136,9 +136,6 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void AdsCreateIndex(const String& file_name, const String& tag, const String& expression,
                       const String& condition, const String& while_condition, int options);
 
-  /// A stream on a blob or memo field of the record in view.
-  std::unique_ptr<TAdsBlobStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
-
   /// The engine cursor, while open (for the engine call on index handles).
   qb::engine::Cursor* EngineCursor() const { return cursor_.get(); }
 

@@ -1,0 +1,71 @@
+// A small real database for the record table: table ART with character, date, number,
+// logical, memo, blob and timestamp columns, three index tags, and a TAdsOrvTable on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/data/ads_connection.h"
+#include "platform/rtl/date_time.h"
+#include "tables/AdsOrvTable.h"
+#include "tests/support/temp_db.h"
+
+class OrvTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FormatSettings::Set({u'.', u"DD.MM.YYYY"});
+    conn_.OpenDatabase(dir_.File("t.db"));
+    conn_.Engine().SetDateFormat("DD.MM.YYYY");
+    conn_.Execute(
+        u"CREATE TABLE ART (NAME Char(10), KONTO Char(5), DATUM Date, BETRAG Double, AKTIV Logical, "
+        u"NOTIZ Memo, BILD Blob, NR Integer, ZEIT Timestamp, PREIS Numeric(10,2))");
+    // Record numbers 1..5 in this order; names deliberately not in record order.
+    const char16_t* rows[] = {
+        u"('Meier', '200', '05.01.2024', 150.5, 'T', 'erste', NULL, 1, NULL, 1.5)",
+        u"('Abel', '100', '01.02.2024', 20, 'F', NULL, NULL, 2, NULL, NULL)",
+        u"('Schulz', '300', '15.03.2023', 999.99, 'T', '', NULL, 3, NULL, NULL)",
+        u"('Meyer', '200', '01.01.2024', 75, 'F', 'vierte', NULL, 42, NULL, NULL)",
+        u"('Abelt', '100', NULL, NULL, NULL, NULL, NULL, 5, NULL, NULL)",
+    };
+    for (auto r : rows) conn_.Execute(String(u"INSERT INTO ART VALUES ") + r);
+    conn_.Execute(u"CREATE INDEX NAME ON ART (NAME)");
+    conn_.Execute(u"CREATE INDEX KONTO ON ART (KONTO)");
+    conn_.Execute(u"CREATE INDEX NAMEKTO ON ART (NAME, KONTO)");
+    table_ = Open();
+  }
+
+  std::unique_ptr<TAdsOrvTable> Open(const String& name = u"ART") {
+    auto t = std::make_unique<TAdsOrvTable>();
+    t->AdsConnection = &conn_;
+    t->TableName = name;
+    t->Open();
+    return t;
+  }
+
+  /// Record numbers from the first record to the end.
+  static std::vector<int64_t> WalkAll(TAdsOrvTable& t) {
+    std::vector<int64_t> out;
+    for (t.GoTop(); !t.Eof(); t.Next()) out.push_back(t.RecNo());
+    return out;
+  }
+
+  /// Counts the scroll events the table fires.
+  struct Events {
+    int before = 0, after = 0;
+  };
+  Events& Watch(TAdsOrvTable& t) {
+    events_ = {};
+    t.BeforeScroll = [this](TDataSet*) { ++events_.before; };
+    t.AfterScroll = [this](TDataSet*) { ++events_.after; };
+    return events_;
+  }
+
+  TempDir dir_;
+  TAdsConnection conn_;
+  std::unique_ptr<TAdsOrvTable> table_;
+  Events events_;
+};
+
+using Recs = std::vector<int64_t>;
