@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,10 +88,14 @@ Fixture& TheFixture() {
 bool Same(const Value& a, const Value& b) {
   if (a.type != b.type) return false;
   switch (a.type) {
-    case XType::Numeric: return a.num == b.num || (a.num != a.num && b.num != b.num);
-    case XType::Date: return a.num == b.num;
-    case XType::Logical: return a.log == b.log;
-    default: return a.str == b.str;
+    case XType::Numeric:
+      return a.num == b.num || (a.num != a.num && b.num != b.num);
+    case XType::Date:
+      return a.num == b.num;
+    case XType::Logical:
+      return a.log == b.log;
+    default:
+      return a.str == b.str;
   }
 }
 
@@ -136,12 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     std::string sql = ToSqlValue(*e);
     size_t i = 0;
-    RunSql("SELECT " + sql + " FROM t ORDER BY rowid",
-           [&](sqlite3_stmt* st) {
-             Value v = ValueFromSqlite(sqlite3_column_value(st, 0), type);
-             if (bmp) Check(Same(v, evaluated[i]), "SQL value differs from evaluation", sql);
-             ++i;
-           });
+    RunSql("SELECT " + sql + " FROM t ORDER BY rowid", [&](sqlite3_stmt* st) {
+      Value v = ValueFromSqlite(sqlite3_column_value(st, 0), type);
+      if (bmp) Check(Same(v, evaluated[i]), "SQL value differs from evaluation", sql);
+      ++i;
+    });
   } catch (const EADSDatabaseError&) {
   }
   try {

@@ -33,8 +33,9 @@ int64_t Clamp(double v, int64_t lo, int64_t hi) {
   return int64_t(v);
 }
 
-const double kMinDay = *TryEncodeDate(1, 1, 1);
-const double kMaxDay = *TryEncodeDate(9999, 12, 31);
+// 01.01.0001 and 31.12.9999 as TDateTime.
+constexpr double kMinDay = -693593;
+constexpr double kMaxDay = 2958465;
 
 }  // namespace
 
@@ -75,9 +76,7 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-int ClipperCompare(std::u16string_view a, std::u16string_view b) {
-  return CompareCodePoints(a.substr(0, b.size()), b);
-}
+int ClipperCompare(std::u16string_view a, std::u16string_view b) { return CompareCodePoints(a.substr(0, b.size()), b); }
 
 bool Contains(std::u16string_view needle, std::u16string_view hay) {
   return !needle.empty() && hay.find(needle) != std::u16string_view::npos;
@@ -187,8 +186,10 @@ double Ctod(std::u16string_view s) {
   }
   if (i != t.size() || len[0] < 1 || len[0] > 2 || len[1] < 1 || len[1] > 2) return 0;
   int year = part[2];
-  if (len[2] == 2) year += year < 50 ? 2000 : 1900;
-  else if (len[2] != 4) return 0;
+  if (len[2] == 2)
+    year += year < 50 ? 2000 : 1900;
+  else if (len[2] != 4)
+    return 0;
   auto v = TryEncodeDate(year, part[1], part[0]);
   return v ? NormDate(*v) : 0;
 }

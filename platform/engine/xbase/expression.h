@@ -57,9 +57,9 @@
 // is physical), RECNO() (the rowid).
 //
 // Limits: 65535 characters of text, nesting depth 256. Translation to SQL refuses expressions
-// that SQLite's parser could not take (about ten nested function levels); evaluation has no
-// such limit. Lengths count UTF-16 code units in evaluation and code points in SQL; they agree
-// for every character of the Basic Multilingual Plane.
+// that SQLite's parser could not take once the SQL sits inside a cursor's statement (from about
+// 5 nested IIF to 13 nested UPPER); evaluation has no such limit. Lengths count UTF-16 code units in evaluation and
+// code points in SQL; they agree for every character of the Basic Multilingual Plane.
 //
 // Errors (EADSDatabaseError::ACEErrorCode):
 //   code  constant              raised for

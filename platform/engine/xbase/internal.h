@@ -13,14 +13,46 @@
 namespace qb::xbase {
 
 enum class Kind {
-  kField, kRecNo, kDeleted,
-  kLitChar, kLitNum, kLitDate, kLitLogical,
-  kNeg, kAdd, kSub, kMul, kDiv,
-  kConcat, kConcatTrim,
-  kDateAdd, kDateSub, kDateDiff,
-  kCompare, kContains, kAnd, kOr, kNot, kIif,
-  kUpper, kLower, kRTrim, kLTrim, kAllTrim, kSubstr, kLeft, kRight,
-  kStr, kVal, kDtos, kCtod, kYear, kMonth, kDay, kEmpty, kLen,
+  kField,
+  kRecNo,
+  kDeleted,
+  kLitChar,
+  kLitNum,
+  kLitDate,
+  kLitLogical,
+  kNeg,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kConcat,
+  kConcatTrim,
+  kDateAdd,
+  kDateSub,
+  kDateDiff,
+  kCompare,
+  kContains,
+  kAnd,
+  kOr,
+  kNot,
+  kIif,
+  kUpper,
+  kLower,
+  kRTrim,
+  kLTrim,
+  kAllTrim,
+  kSubstr,
+  kLeft,
+  kRight,
+  kStr,
+  kVal,
+  kDtos,
+  kCtod,
+  kYear,
+  kMonth,
+  kDay,
+  kEmpty,
+  kLen,
 };
 
 enum class CmpOp { kEq, kExact, kNe, kLt, kLe, kGt, kGe };
@@ -33,10 +65,10 @@ struct Node {
   bool ci = false;              // character result derived from a case-insensitive field
   int pos = 1;                  // 1-based position in the text
   CmpOp cmp = CmpOp::kEq;
-  String str;                   // kLitChar
-  double num = 0;               // kLitNum, kLitDate (days, 0 = empty)
-  bool log = false;             // kLitLogical
-  ColumnInfo col;               // kField
+  String str;        // kLitChar
+  double num = 0;    // kLitNum, kLitDate (days, 0 = empty)
+  bool log = false;  // kLitLogical
+  ColumnInfo col;    // kField
   std::vector<std::unique_ptr<Node>> args;
 
   bool IsText() const { return type == XType::Character || type == XType::Memo; }

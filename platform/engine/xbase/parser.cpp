@@ -11,9 +11,33 @@ namespace qb::xbase {
 namespace {
 
 enum class Tok {
-  kEnd, kName, kNumber, kString, kDate, kTrue, kFalse, kAnd, kOr, kNot, kBang,
-  kPlus, kMinus, kStar, kSlash, kEq, kExact, kNe, kLt, kLe, kGt, kGe, kDollar,
-  kLParen, kRParen, kComma, kArrow,
+  kEnd,
+  kName,
+  kNumber,
+  kString,
+  kDate,
+  kTrue,
+  kFalse,
+  kAnd,
+  kOr,
+  kNot,
+  kBang,
+  kPlus,
+  kMinus,
+  kStar,
+  kSlash,
+  kEq,
+  kExact,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kDollar,
+  kLParen,
+  kRParen,
+  kComma,
+  kArrow,
 };
 
 struct Token {
@@ -43,8 +67,7 @@ struct PNode {
 class Parser {
  public:
   explicit Parser(std::u16string_view text) : text_(text) {
-    if (text.size() > size_t(kMaxExprLength))
-      Fail(int(kMaxExprLength) + 1, "expression longer than 65535 characters");
+    if (text.size() > size_t(kMaxExprLength)) Fail(int(kMaxExprLength) + 1, "expression longer than 65535 characters");
   }
 
   std::unique_ptr<PNode> ParseAll() {
@@ -67,7 +90,8 @@ class Parser {
   };
 
   void SkipBlanks() {
-    while (i_ < text_.size() && (text_[i_] == u' ' || text_[i_] == u'\t' || text_[i_] == u'\r' || text_[i_] == u'\n')) ++i_;
+    while (i_ < text_.size() && (text_[i_] == u' ' || text_[i_] == u'\t' || text_[i_] == u'\r' || text_[i_] == u'\n'))
+      ++i_;
   }
 
   void Next() {
@@ -103,12 +127,18 @@ class Parser {
       String word = UpperCase(text_.substr(s, i_ - s));
       if (i_ >= text_.size() || text_[i_] != u'.') Fail(cur_.pos, "'.' does not start an operator or a logical value");
       ++i_;
-      if (word == u"T" || word == u"Y") cur_.tok = Tok::kTrue;
-      else if (word == u"F" || word == u"N") cur_.tok = Tok::kFalse;
-      else if (word == u"AND") cur_.tok = Tok::kAnd;
-      else if (word == u"OR") cur_.tok = Tok::kOr;
-      else if (word == u"NOT") cur_.tok = Tok::kNot;
-      else Fail(cur_.pos, "unknown operator ." + StringToUtf8(word) + ".");
+      if (word == u"T" || word == u"Y")
+        cur_.tok = Tok::kTrue;
+      else if (word == u"F" || word == u"N")
+        cur_.tok = Tok::kFalse;
+      else if (word == u"AND")
+        cur_.tok = Tok::kAnd;
+      else if (word == u"OR")
+        cur_.tok = Tok::kOr;
+      else if (word == u"NOT")
+        cur_.tok = Tok::kNot;
+      else
+        Fail(cur_.pos, "unknown operator ." + StringToUtf8(word) + ".");
       return;
     }
     if (c == u'"' || c == u'\'') {
@@ -125,10 +155,13 @@ class Parser {
       LexDate();
       return;
     }
-    struct Op { char16_t a, b; Tok t; };
+    struct Op {
+      char16_t a, b;
+      Tok t;
+    };
     static constexpr Op kOps[] = {
-        {u'=', u'=', Tok::kExact}, {u'<', u'>', Tok::kNe}, {u'!', u'=', Tok::kNe}, {u'<', u'=', Tok::kLe},
-        {u'>', u'=', Tok::kGe},    {u'-', u'>', Tok::kArrow},
+        {u'=', u'=', Tok::kExact}, {u'<', u'>', Tok::kNe}, {u'!', u'=', Tok::kNe},
+        {u'<', u'=', Tok::kLe},    {u'>', u'=', Tok::kGe}, {u'-', u'>', Tok::kArrow},
     };
     for (const Op& op : kOps) {
       if (two(op.a, op.b)) {
@@ -139,20 +172,47 @@ class Parser {
     }
     ++i_;
     switch (c) {
-      case u'=': cur_.tok = Tok::kEq; return;
-      case u'#': cur_.tok = Tok::kNe; return;
-      case u'<': cur_.tok = Tok::kLt; return;
-      case u'>': cur_.tok = Tok::kGt; return;
-      case u'!': cur_.tok = Tok::kBang; return;
-      case u'$': cur_.tok = Tok::kDollar; return;
-      case u'+': cur_.tok = Tok::kPlus; return;
-      case u'-': cur_.tok = Tok::kMinus; return;
-      case u'*': cur_.tok = Tok::kStar; return;
-      case u'/': cur_.tok = Tok::kSlash; return;
-      case u'(': cur_.tok = Tok::kLParen; return;
-      case u')': cur_.tok = Tok::kRParen; return;
-      case u',': cur_.tok = Tok::kComma; return;
-      default: break;
+      case u'=':
+        cur_.tok = Tok::kEq;
+        return;
+      case u'#':
+        cur_.tok = Tok::kNe;
+        return;
+      case u'<':
+        cur_.tok = Tok::kLt;
+        return;
+      case u'>':
+        cur_.tok = Tok::kGt;
+        return;
+      case u'!':
+        cur_.tok = Tok::kBang;
+        return;
+      case u'$':
+        cur_.tok = Tok::kDollar;
+        return;
+      case u'+':
+        cur_.tok = Tok::kPlus;
+        return;
+      case u'-':
+        cur_.tok = Tok::kMinus;
+        return;
+      case u'*':
+        cur_.tok = Tok::kStar;
+        return;
+      case u'/':
+        cur_.tok = Tok::kSlash;
+        return;
+      case u'(':
+        cur_.tok = Tok::kLParen;
+        return;
+      case u')':
+        cur_.tok = Tok::kRParen;
+        return;
+      case u',':
+        cur_.tok = Tok::kComma;
+        return;
+      default:
+        break;
     }
     std::string shown = c >= 0x20 && c < 0x7F ? std::string("'") + char(c) + "'" : "U+" + [&] {
       char b[8];
@@ -171,11 +231,13 @@ class Parser {
     int part[3] = {0, 0, 0};
     for (int p = 0; p < 3; ++p) {
       if (p > 0) {
-        if (i_ >= text_.size() || (text_[i_] != u'-' && text_[i_] != u'/')) Fail(start, "date literal must be written {^YYYY-MM-DD}");
+        if (i_ >= text_.size() || (text_[i_] != u'-' && text_[i_] != u'/'))
+          Fail(start, "date literal must be written {^YYYY-MM-DD}");
         ++i_;
       }
       int digits = 0;
-      while (i_ < text_.size() && IsDigit(text_[i_]) && digits < 4) part[p] = part[p] * 10 + (text_[i_++] - u'0'), ++digits;
+      while (i_ < text_.size() && IsDigit(text_[i_]) && digits < 4)
+        part[p] = part[p] * 10 + (text_[i_++] - u'0'), ++digits;
       if (digits != (p == 0 ? 4 : 2)) Fail(start, "date literal must be written {^YYYY-MM-DD}");
     }
     SkipBlanks();
@@ -244,8 +306,8 @@ class Parser {
   }
 
   static bool IsRelop(Tok t) {
-    return t == Tok::kEq || t == Tok::kExact || t == Tok::kNe || t == Tok::kLt || t == Tok::kLe ||
-           t == Tok::kGt || t == Tok::kGe || t == Tok::kDollar;
+    return t == Tok::kEq || t == Tok::kExact || t == Tok::kNe || t == Tok::kLt || t == Tok::kLe || t == Tok::kGt ||
+           t == Tok::kGe || t == Tok::kDollar;
   }
 
   std::unique_ptr<PNode> ParseRelation() {
@@ -362,8 +424,8 @@ class Parser {
         n->text = name;
         return n;
       }
-      case Tok::kEnd: Fail(cur_.pos, "operand expected");
-      default: Fail(cur_.pos, "operand expected");
+      default:
+        Fail(cur_.pos, "operand expected");
     }
   }
 
@@ -393,12 +455,18 @@ constexpr FnInfo kFunctions[] = {
 
 const char* TypeName(XType t) {
   switch (t) {
-    case XType::Character: return "character";
-    case XType::Memo: return "memo";
-    case XType::Numeric: return "numeric";
-    case XType::Date: return "date";
-    case XType::Logical: return "logical";
-    default: return "unknown";
+    case XType::Character:
+      return "character";
+    case XType::Memo:
+      return "memo";
+    case XType::Numeric:
+      return "numeric";
+    case XType::Date:
+      return "date";
+    case XType::Logical:
+      return "logical";
+    default:
+      return "unknown";
   }
 }
 
@@ -417,7 +485,9 @@ class Binder {
     auto n = std::make_unique<Node>();
     n->pos = p.pos;
     switch (p.k) {
-      case PNode::kName: BindField(p, *n); break;
+      case PNode::kName:
+        BindField(p, *n);
+        break;
       case PNode::kString:
         n->kind = Kind::kLitChar;
         n->type = XType::Character;
@@ -440,9 +510,15 @@ class Binder {
         n->type = XType::Logical;
         n->log = p.num != 0;
         break;
-      case PNode::kUnary: BindUnary(p, *n); break;
-      case PNode::kBinary: BindBinary(p, *n); break;
-      case PNode::kCall: BindCall(p, *n); break;
+      case PNode::kUnary:
+        BindUnary(p, *n);
+        break;
+      case PNode::kBinary:
+        BindBinary(p, *n);
+        break;
+      case PNode::kCall:
+        BindCall(p, *n);
+        break;
     }
     return n;
   }
@@ -510,20 +586,29 @@ class Binder {
         n.type = XType::Logical;
         break;
       case Tok::kPlus:
-        if (ta == XType::Numeric && tb == XType::Numeric) n.kind = Kind::kAdd, n.type = XType::Numeric;
-        else if (text) text_result(Kind::kConcat);
-        else if (ta == XType::Date && tb == XType::Numeric) n.kind = Kind::kDateAdd, n.type = XType::Date;
+        if (ta == XType::Numeric && tb == XType::Numeric)
+          n.kind = Kind::kAdd, n.type = XType::Numeric;
+        else if (text)
+          text_result(Kind::kConcat);
+        else if (ta == XType::Date && tb == XType::Numeric)
+          n.kind = Kind::kDateAdd, n.type = XType::Date;
         else if (ta == XType::Numeric && tb == XType::Date) {
           n.kind = Kind::kDateAdd, n.type = XType::Date;
           std::swap(a, b);
-        } else mismatch("+");
+        } else
+          mismatch("+");
         break;
       case Tok::kMinus:
-        if (ta == XType::Numeric && tb == XType::Numeric) n.kind = Kind::kSub, n.type = XType::Numeric;
-        else if (text) text_result(Kind::kConcatTrim);
-        else if (ta == XType::Date && tb == XType::Numeric) n.kind = Kind::kDateSub, n.type = XType::Date;
-        else if (ta == XType::Date && tb == XType::Date) n.kind = Kind::kDateDiff, n.type = XType::Numeric;
-        else mismatch("-");
+        if (ta == XType::Numeric && tb == XType::Numeric)
+          n.kind = Kind::kSub, n.type = XType::Numeric;
+        else if (text)
+          text_result(Kind::kConcatTrim);
+        else if (ta == XType::Date && tb == XType::Numeric)
+          n.kind = Kind::kDateSub, n.type = XType::Date;
+        else if (ta == XType::Date && tb == XType::Date)
+          n.kind = Kind::kDateDiff, n.type = XType::Numeric;
+        else
+          mismatch("-");
         break;
       case Tok::kStar:
       case Tok::kSlash:
@@ -635,9 +720,12 @@ class Binder {
         int fw, fd;
         NumericFormat(*args[0], fw, fd);
         n.exact = true;
-        if (argc == 1) n.width = fw;
-        else if (Literal(*args[1], w)) n.width = int(core::Str(0, w, 0).size());
-        else n.width = 255, n.exact = false;
+        if (argc == 1)
+          n.width = fw;
+        else if (Literal(*args[1], w))
+          n.width = int(core::Str(0, w, 0).size());
+        else
+          n.width = 255, n.exact = false;
         break;
       }
       case Kind::kVal:
@@ -665,24 +753,30 @@ class Binder {
         const Node& a = *args[1];
         const Node& b = *args[2];
         bool ok = (a.IsText() && b.IsText()) || (a.type == b.type);
-        if (!ok) Fail(b.pos, std::string("IIF branches differ in type: ") + TypeName(a.type) + " and " + TypeName(b.type));
+        if (!ok)
+          Fail(b.pos, std::string("IIF branches differ in type: ") + TypeName(a.type) + " and " + TypeName(b.type));
         n.type = a.IsText() && (a.type == XType::Memo || b.type == XType::Memo) ? XType::Memo : a.type;
         n.width = a.IsText() ? MaxWidth(a.width, b.width) : 0;
         n.exact = a.exact && b.exact && a.width == b.width;
         n.ci = a.ci || b.ci;
         break;
       }
-      case Kind::kEmpty: n.type = XType::Logical; break;
+      case Kind::kEmpty:
+        n.type = XType::Logical;
+        break;
       case Kind::kLen:
         text_arg(0);
         n.type = XType::Numeric;
         break;
-      case Kind::kDeleted: n.type = XType::Logical; break;
+      case Kind::kDeleted:
+        n.type = XType::Logical;
+        break;
       case Kind::kRecNo:
         n.type = XType::Numeric;
         n.col.sql_ref = schema_.RowIdRef();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -711,14 +805,17 @@ int Expression::KeyWidth() const {
         RaiseExpr(kErrExprUnsupported, text_, 0,
                   "index key of " + std::to_string(root_->width) + " characters, at most 4082 allowed");
       return root_->width;
-    case XType::Date: return 8;
-    case XType::Logical: return 1;
+    case XType::Date:
+      return 8;
+    case XType::Logical:
+      return 1;
     case XType::Numeric: {
       int w, d;
       NumericFormat(*root_, w, d);
       return w;
     }
-    default: RaiseExpr(kErrExprUnsupported, text_, 0, "a memo cannot be an index key");
+    default:
+      RaiseExpr(kErrExprUnsupported, text_, 0, "a memo cannot be an index key");
   }
 }
 

@@ -4,13 +4,13 @@
 // date TEXT 'YYYY-MM-DD' or '' (so that text order is date order, empty first), logical 0/1.
 // Inside + - * / a NULL (SQLite's answer to x/0 and NaN) propagates like the evaluator's NaN;
 // where an arithmetic result is used it becomes 0.
+#include <sqlite3.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-
-#include <sqlite3.h>
 
 #include "platform/engine/xbase/internal.h"
 #include "platform/rtl/exceptions.h"
@@ -160,27 +160,48 @@ class Translator {
   Sql Gen(const Node& n) {
     const auto& a = n.args;
     switch (n.kind) {
-      case Kind::kField: return Field(n);
-      case Kind::kRecNo: return (Tpl() << "CAST(" << Atom(n.col.sql_ref) << " AS REAL)").Done(kPAtom);
-      case Kind::kDeleted: return Atom("0");
-      case Kind::kLitChar: return Quote(n.str);
-      case Kind::kLitNum: return Number(n.num);
-      case Kind::kLitDate: return Quote(Utf8ToString(core::DateToIso(n.num)));
-      case Kind::kLitLogical: return Atom(n.log ? "1" : "0");
-      case Kind::kNeg: return Neg(Operand(*a[0]));
-      case Kind::kAdd: return Bin(Operand(*a[0]), "+", Operand(*a[1]), kPAdd);
-      case Kind::kSub: return Bin(Operand(*a[0]), "-", Operand(*a[1]), kPAdd);
-      case Kind::kMul: return Bin(Operand(*a[0]), "*", Operand(*a[1]), kPMul);
-      case Kind::kDiv: return Bin(Operand(*a[0]), "/", Operand(*a[1]), kPMul);
-      case Kind::kConcat: return Bin(Gen(*a[0]), "||", Gen(*a[1]), kPConcat);
-      case Kind::kConcatTrim: return Call("xb_minus", {Gen(*a[0]), Gen(*a[1])});
-      case Kind::kDateAdd: return Call("xb_dadd", {Gen(*a[0]), Num(*a[1])});
-      case Kind::kDateSub: return Call("xb_dadd", {Gen(*a[0]), Neg(Num(*a[1]))});
-      case Kind::kDateDiff: return Call("xb_ddiff", {Gen(*a[0]), Gen(*a[1])});
-      case Kind::kCompare: return Compare(n);
-      case Kind::kContains: return Contains(n);
-      case Kind::kAnd: return Bin(Gen(*a[0]), "AND", Gen(*a[1]), kPAnd);
-      case Kind::kOr: return Bin(Gen(*a[0]), "OR", Gen(*a[1]), kPOr);
+      case Kind::kField:
+        return Field(n);
+      case Kind::kRecNo:
+        return (Tpl() << "CAST(" << Atom(n.col.sql_ref) << " AS REAL)").Done(kPAtom);
+      case Kind::kDeleted:
+        return Atom("0");
+      case Kind::kLitChar:
+        return Quote(n.str);
+      case Kind::kLitNum:
+        return Number(n.num);
+      case Kind::kLitDate:
+        return Quote(Utf8ToString(core::DateToIso(n.num)));
+      case Kind::kLitLogical:
+        return Atom(n.log ? "1" : "0");
+      case Kind::kNeg:
+        return Neg(Operand(*a[0]));
+      case Kind::kAdd:
+        return Bin(Operand(*a[0]), "+", Operand(*a[1]), kPAdd);
+      case Kind::kSub:
+        return Bin(Operand(*a[0]), "-", Operand(*a[1]), kPAdd);
+      case Kind::kMul:
+        return Bin(Operand(*a[0]), "*", Operand(*a[1]), kPMul);
+      case Kind::kDiv:
+        return Bin(Operand(*a[0]), "/", Operand(*a[1]), kPMul);
+      case Kind::kConcat:
+        return Bin(Gen(*a[0]), "||", Gen(*a[1]), kPConcat);
+      case Kind::kConcatTrim:
+        return Call("xb_minus", {Gen(*a[0]), Gen(*a[1])});
+      case Kind::kDateAdd:
+        return Call("xb_dadd", {Gen(*a[0]), Num(*a[1])});
+      case Kind::kDateSub:
+        return Call("xb_dadd", {Gen(*a[0]), Neg(Num(*a[1]))});
+      case Kind::kDateDiff:
+        return Call("xb_ddiff", {Gen(*a[0]), Gen(*a[1])});
+      case Kind::kCompare:
+        return Compare(n);
+      case Kind::kContains:
+        return Contains(n);
+      case Kind::kAnd:
+        return Bin(Gen(*a[0]), "AND", Gen(*a[1]), kPAnd);
+      case Kind::kOr:
+        return Bin(Gen(*a[0]), "OR", Gen(*a[1]), kPOr);
       case Kind::kNot: {
         Sql x = Gen(*a[0]);
         return (Tpl() << "NOT " << Paren(x, x.prec < kPNot)).Done(kPNot);
@@ -191,14 +212,21 @@ class Translator {
         Sql y = num ? Num(*a[2]) : Gen(*a[2]);
         return (Tpl() << "CASE WHEN " << Gen(*a[0]) << " THEN " << x << " ELSE " << y << " END").Done(kPAtom);
       }
-      case Kind::kUpper: return Call("xb_upper", {Gen(*a[0])});
-      case Kind::kLower: return Call("xb_lower", {Gen(*a[0])});
-      case Kind::kRTrim: return Call("rtrim", {Gen(*a[0]), Atom("' '")});
-      case Kind::kLTrim: return Call("ltrim", {Gen(*a[0]), Atom("' '")});
-      case Kind::kAllTrim: return Call("trim", {Gen(*a[0]), Atom("' '")});
-      case Kind::kSubstr: return Substr(n);
+      case Kind::kUpper:
+        return Call("xb_upper", {Gen(*a[0])});
+      case Kind::kLower:
+        return Call("xb_lower", {Gen(*a[0])});
+      case Kind::kRTrim:
+        return Call("rtrim", {Gen(*a[0]), Atom("' '")});
+      case Kind::kLTrim:
+        return Call("ltrim", {Gen(*a[0]), Atom("' '")});
+      case Kind::kAllTrim:
+        return Call("trim", {Gen(*a[0]), Atom("' '")});
+      case Kind::kSubstr:
+        return Substr(n);
       case Kind::kLeft:
-        if (a[1]->kind == Kind::kLitNum) return Call("substr", {Gen(*a[0]), Integer(1), Integer(std::max<int64_t>(0, Trunc(a[1]->num)))});
+        if (a[1]->kind == Kind::kLitNum)
+          return Call("substr", {Gen(*a[0]), Integer(1), Integer(std::max<int64_t>(0, Trunc(a[1]->num)))});
         return Call("xb_substr", {Gen(*a[0]), Atom("1.0"), Num(*a[1])});
       case Kind::kRight:
         if (a[1]->kind == Kind::kLitNum) {
@@ -215,31 +243,39 @@ class Translator {
         }
         return Call("xb_str", {Num(*a[0]), Num(*a[1]), a.size() == 3 ? Num(*a[2]) : Atom("0")});
       }
-      case Kind::kVal: return Call("xb_val", {Gen(*a[0])});
-      case Kind::kDtos: return Dtos(Gen(*a[0]));
+      case Kind::kVal:
+        return Call("xb_val", {Gen(*a[0])});
+      case Kind::kDtos:
+        return Dtos(Gen(*a[0]));
       case Kind::kCtod:
         if (a[0]->kind == Kind::kLitChar) return Quote(Utf8ToString(core::DateToIso(core::Ctod(a[0]->str))));
         return Call("xb_ctod", {Gen(*a[0])});
-      case Kind::kYear: return DatePart(Gen(*a[0]), 1, 4);
-      case Kind::kMonth: return DatePart(Gen(*a[0]), 6, 2);
-      case Kind::kDay: return DatePart(Gen(*a[0]), 9, 2);
+      case Kind::kYear:
+        return DatePart(Gen(*a[0]), 1, 4);
+      case Kind::kMonth:
+        return DatePart(Gen(*a[0]), 6, 2);
+      case Kind::kDay:
+        return DatePart(Gen(*a[0]), 9, 2);
       case Kind::kEmpty: {
         const Node& x = *a[0];
         switch (x.type) {
-          case XType::Numeric: return Bin(Num(x), "=", Atom("0.0"), kPEq);
-          case XType::Date: return Bin(Gen(x), "=", Atom("''"), kPEq);
-          case XType::Logical: return (Tpl() << "NOT " << Paren(Gen(x), true)).Done(kPNot);
-          default: return Bin(Call("trim", {Gen(x), Atom("char(32, 9, 10, 13)")}), "=", Atom("''"), kPEq);
+          case XType::Numeric:
+            return Bin(Num(x), "=", Atom("0.0"), kPEq);
+          case XType::Date:
+            return Bin(Gen(x), "=", Atom("''"), kPEq);
+          case XType::Logical:
+            return (Tpl() << "NOT " << Paren(Gen(x), true)).Done(kPNot);
+          default:
+            return Bin(Call("trim", {Gen(x), Atom("char(32, 9, 10, 13)")}), "=", Atom("''"), kPEq);
         }
       }
-      case Kind::kLen: return (Tpl() << "CAST(" << Call("length", {Gen(*a[0])}) << " AS REAL)").Done(kPAtom);
+      case Kind::kLen:
+        return (Tpl() << "CAST(" << Call("length", {Gen(*a[0])}) << " AS REAL)").Done(kPAtom);
     }
     return Atom("NULL");
   }
 
-  static Sql Dtos(const Sql& d) {
-    return PadTo(Call("replace", {d, Atom("'-'"), Atom("''")}), 8);
-  }
+  static Sql Dtos(const Sql& d) { return PadTo(Call("replace", {d, Atom("'-'"), Atom("''")}), 8); }
 
  private:
   Sql Operand(const Node& n) { return IsArithmetic(n.kind) ? Gen(n) : Num(n); }
@@ -247,13 +283,15 @@ class Translator {
   Sql Field(const Node& n) {
     Sql ref = Atom(n.col.sql_ref);
     switch (n.type) {
-      case XType::Character: return PadTo(Call("ifnull", {ref, Atom("''")}), n.width);
+      case XType::Character:
+        return PadTo(Call("ifnull", {ref, Atom("''")}), n.width);
       case XType::Numeric:
         return Call("ifnull", {(Tpl() << "CAST(" << ref << " AS REAL)").Done(kPAtom), Atom("0.0")});
       case XType::Logical:
         return Bin(Call("ifnull", {(Tpl() << "CAST(" << ref << " AS INTEGER)").Done(kPAtom), Atom("0")}), "<>",
                    Atom("0"), kPEq);
-      default: return Call("ifnull", {ref, Atom("''")});  // memo, date
+      default:
+        return Call("ifnull", {ref, Atom("''")});  // memo, date
     }
   }
 
@@ -298,8 +336,9 @@ class Translator {
       Sql r = TextOperand(y, n.ci);
       if (n.cmp == CmpOp::kExact) return cmp(l, r);
       Sql cut = y.kind != Kind::kLitChar ? Call("substr", {l, Integer(1), Call("length", {r})})
-                : x.exact && x.width == int(y.str.size()) ? l
-                : Call("substr", {l, Integer(1), Integer(int64_t(y.str.size()))});
+                : x.exact && x.width == int(y.str.size())
+                    ? l
+                    : Call("substr", {l, Integer(1), Integer(int64_t(y.str.size()))});
       return cmp(cut, r);
     }
     if (x.type == XType::Numeric) return cmp(Num(x), Num(y));
@@ -312,8 +351,10 @@ class Translator {
     if (lit.empty() || lit.back() == u' ' || int(lit.size()) > field.width) return std::nullopt;
     String pattern;
     for (char16_t c : lit) {
-      if (c == u'*' || c == u'?' || c == u'[') pattern += u'[', pattern += c, pattern += u']';
-      else pattern += c;
+      if (c == u'*' || c == u'?' || c == u'[')
+        pattern += u'[', pattern += c, pattern += u']';
+      else
+        pattern += c;
     }
     Sql glob = Bin(Atom(field.col.sql_ref), "GLOB", Quote(pattern + u"*"), kPEq);
     // NULL GLOB gives NULL; the extra term keeps the value 0/1 and the GLOB usable by an index.
@@ -350,7 +391,8 @@ std::string ToSqlKey(const Expression& e) {
   const Node& root = e.Root();
   Translator t;
   switch (root.type) {
-    case XType::Date: return Finish(e, Translator::Dtos(t.Gen(root)));
+    case XType::Date:
+      return Finish(e, Translator::Dtos(t.Gen(root)));
     case XType::Logical:
       return Finish(e, (Tpl() << "CASE WHEN " << t.Gen(root) << " THEN 'T' ELSE 'F' END").Done(kPAtom));
     case XType::Numeric: {
@@ -404,7 +446,9 @@ void Guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void FnUpper(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::Upper(Arg(v[0]))); }
 void FnLower(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::Lower(Arg(v[0]))); }
-void FnStr(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::Str(NumArg(v[0]), NumArg(v[1]), NumArg(v[2]))); }
+void FnStr(sqlite3_context* c, int, sqlite3_value** v) {
+  ResultText(c, core::Str(NumArg(v[0]), NumArg(v[1]), NumArg(v[2])));
+}
 void FnVal(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_double(c, core::Val(Arg(v[0]))); }
 void FnCtod(sqlite3_context* c, int, sqlite3_value** v) { ResultIso(c, core::Ctod(Arg(v[0]))); }
 void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** v) {
@@ -428,9 +472,9 @@ void RegisterSqlFunctions(sqlite3* db) {
     void (*fn)(sqlite3_context*, int, sqlite3_value**);
   };
   static const Fn kFns[] = {
-      {"xb_upper", 1, Guarded<FnUpper>},   {"xb_lower", 1, Guarded<FnLower>},  {"xb_str", 3, Guarded<FnStr>},
-      {"xb_val", 1, Guarded<FnVal>},       {"xb_ctod", 1, Guarded<FnCtod>},    {"xb_substr", 2, Guarded<FnSubstr>},
-      {"xb_substr", 3, Guarded<FnSubstr>}, {"xb_right", 2, Guarded<FnRight>},  {"xb_minus", 2, Guarded<FnMinus>},
+      {"xb_upper", 1, Guarded<FnUpper>},   {"xb_lower", 1, Guarded<FnLower>}, {"xb_str", 3, Guarded<FnStr>},
+      {"xb_val", 1, Guarded<FnVal>},       {"xb_ctod", 1, Guarded<FnCtod>},   {"xb_substr", 2, Guarded<FnSubstr>},
+      {"xb_substr", 3, Guarded<FnSubstr>}, {"xb_right", 2, Guarded<FnRight>}, {"xb_minus", 2, Guarded<FnMinus>},
       {"xb_dadd", 2, Guarded<FnDadd>},     {"xb_ddiff", 2, Guarded<FnDdiff>},
   };
   for (const Fn& f : kFns) {

@@ -63,14 +63,18 @@ class NoRecord : public Record {
 std::string Show(const Value& v) {
   char buf[64];
   switch (v.type) {
-    case XType::Numeric: std::snprintf(buf, sizeof buf, "%.10g", v.num); return buf;
-    case XType::Logical: return v.log ? "T" : "F";
+    case XType::Numeric:
+      std::snprintf(buf, sizeof buf, "%.10g", v.num);
+      return buf;
+    case XType::Logical:
+      return v.log ? "T" : "F";
     case XType::Date: {
       if (v.num == 0) return "{}";
       Value s = v;
       return "{" + std::to_string(int64_t(s.num)) + "}";
     }
-    default: return "\"" + A(v.str) + "\"";
+    default:
+      return "\"" + A(v.str) + "\"";
   }
 }
 
@@ -216,15 +220,38 @@ TEST_F(XbaseLiteralTest, Precedence) {
 
 TEST_F(XbaseLiteralTest, ClipperStringComparison) {
   const LiteralCase cases[] = {
-      {"'ABC' = 'AB'", "T"},   {"'AB' = 'ABC'", "F"},   {"'AB ' = 'AB'", "T"},  {"'AB' = 'AB '", "F"},
-      {"'A' = ''", "T"},       {"'' = 'A'", "F"},       {"'' = ''", "T"},       {"'AB' == 'AB '", "F"},
-      {"'AB' == 'AB'", "T"},   {"'ABC' == 'AB'", "F"},  {"'ABC' <> 'AB'", "F"}, {"'ABC' # 'ABD'", "T"},
-      {"'ABC' != 'AB'", "F"},  {"'ABC' > 'AB'", "F"},   {"'ABC' >= 'AB'", "T"}, {"'AB' < 'ABC'", "T"},
-      {"'B' > 'ABC'", "T"},    {"'a' > 'B'", "T"},      {"'Ä' > 'Z'", "T"},     {"'abc' <= 'abd'", "T"},
-      {"'x' < ''", "F"},       {"'x' <= ''", "T"},      {"'bc' $ 'abcd'", "T"}, {"'' $ 'abc'", "F"},
-      {"'ABC' $ 'abc'", "F"},  {"{^2024-01-02} > {^2023-12-31}", "T"},      {"CTOD('') < {^0001-01-01}", "T"},
-      {"CTOD('') = CTOD('x')", "T"},                    {".T. = .T.", "T"},     {".T. # .F.", "T"},
-      {"1.5 == 1.50", "T"},    {"-1 < 0.5", "T"},
+      {"'ABC' = 'AB'", "T"},
+      {"'AB' = 'ABC'", "F"},
+      {"'AB ' = 'AB'", "T"},
+      {"'AB' = 'AB '", "F"},
+      {"'A' = ''", "T"},
+      {"'' = 'A'", "F"},
+      {"'' = ''", "T"},
+      {"'AB' == 'AB '", "F"},
+      {"'AB' == 'AB'", "T"},
+      {"'ABC' == 'AB'", "F"},
+      {"'ABC' <> 'AB'", "F"},
+      {"'ABC' # 'ABD'", "T"},
+      {"'ABC' != 'AB'", "F"},
+      {"'ABC' > 'AB'", "F"},
+      {"'ABC' >= 'AB'", "T"},
+      {"'AB' < 'ABC'", "T"},
+      {"'B' > 'ABC'", "T"},
+      {"'a' > 'B'", "T"},
+      {"'Ä' > 'Z'", "T"},
+      {"'abc' <= 'abd'", "T"},
+      {"'x' < ''", "F"},
+      {"'x' <= ''", "T"},
+      {"'bc' $ 'abcd'", "T"},
+      {"'' $ 'abc'", "F"},
+      {"'ABC' $ 'abc'", "F"},
+      {"{^2024-01-02} > {^2023-12-31}", "T"},
+      {"CTOD('') < {^0001-01-01}", "T"},
+      {"CTOD('') = CTOD('x')", "T"},
+      {".T. = .T.", "T"},
+      {".T. # .F.", "T"},
+      {"1.5 == 1.50", "T"},
+      {"-1 < 0.5", "T"},
   };
   for (const auto& c : cases) Check(c);
 }
@@ -526,7 +553,8 @@ TEST_F(XbaseTest, KeyFormsAgreeAndSortLikeTheirText) {
 TEST_F(XbaseTest, DateKeysSortChronologicallyWithEmptyFirst) {
   Expression e(u"BORN", schema_);
   std::vector<int64_t> order;
-  Query("SELECT rowid FROM t ORDER BY " + ToSqlKey(e), [&](sqlite3_stmt* st) { order.push_back(sqlite3_column_int64(st, 0)); });
+  Query("SELECT rowid FROM t ORDER BY " + ToSqlKey(e),
+        [&](sqlite3_stmt* st) { order.push_back(sqlite3_column_int64(st, 0)); });
   EXPECT_EQ(order, (std::vector<int64_t>{2, 4, 1, 6, 5, 3}));
   EXPECT_EQ(A(EvalKey(e, RowRecord(db_, 2))), "        ");
 }
@@ -536,8 +564,9 @@ TEST_F(XbaseTest, EvalStringFormsEachType) {
   struct Case {
     const char* expr;
     const char* text;
-  } cases[] = {{"NAME", "Müller    "}, {"TRIM(NAME)", "Müller"}, {"QTY", "   12.50"},
-               {"CNT + 1", "         4"}, {"BORN", "19800517"}, {"OK", "T"}, {"NOTE", "first note"}};
+  } cases[] = {{"NAME", "Müller    "},    {"TRIM(NAME)", "Müller"}, {"QTY", "   12.50"},
+               {"CNT + 1", "         4"}, {"BORN", "19800517"},     {"OK", "T"},
+               {"NOTE", "first note"}};
   for (const auto& c : cases) EXPECT_EQ(A(EvalString(Expression(U(c.expr), schema_), r)), c.text) << c.expr;
 }
 
@@ -559,9 +588,12 @@ TEST_F(XbaseTest, RejectsWhatTheContextCannotUse) {
   for (const auto& c : cases) {
     Expression e(U(c.expr), schema_);
     try {
-      if (c.which == 0) ToSqlCondition(e);
-      else if (c.which == 1) ToSqlKey(e);
-      else EvalLogical(e, RowRecord(db_, 1));
+      if (c.which == 0)
+        ToSqlCondition(e);
+      else if (c.which == 1)
+        ToSqlKey(e);
+      else
+        EvalLogical(e, RowRecord(db_, 1));
       ADD_FAILURE() << c.expr << " accepted";
     } catch (const EADSDatabaseError& ex) {
       EXPECT_EQ(ex.ACEErrorCode, c.code) << c.expr;
@@ -576,12 +608,8 @@ TEST_F(XbaseTest, DeepExpressionsTranslateOrAreRefused) {
     const char* open;
     const char* close;
   } shapes[] = {
-      {"UPPER(", ")"},
-      {"SUBSTR(", " + 'x', CNT, 2)"},
-      {"IIF(OK .AND. QTY > 1, ", ", NAME)"},
-      {"STR(VAL(", "))"},
-      {"LEFT(ALLTRIM(", ") - NAME, CNT)"},
-      {"IIF(", " = NAME, 'a', 'b')"},
+      {"UPPER(", ")"},    {"SUBSTR(", " + 'x', CNT, 2)"},      {"IIF(OK .AND. QTY > 1, ", ", NAME)"},
+      {"STR(VAL(", "))"}, {"LEFT(ALLTRIM(", ") - NAME, CNT)"}, {"IIF(", " = NAME, 'a', 'b')"},
   };
   int translated = 0, refused = 0;
   for (const Shape& s : shapes) {
@@ -620,11 +648,16 @@ TEST_F(XbaseTest, ValueFromSqliteFollowsStorageConventions) {
     int width;
     const char* shown;
   } cases[] = {
-      {"NULL", XType::Character, 4, "\"    \""}, {"'ab'", XType::Character, 4, "\"ab  \""},
-      {"'abcdef'", XType::Character, 4, "\"abcd\""}, {"'abc  '", XType::Memo, 0, "\"abc  \""},
-      {"NULL", XType::Numeric, 0, "0"},            {"2.5", XType::Numeric, 0, "2.5"},
-      {"NULL", XType::Date, 0, "{}"},              {"'nonsense'", XType::Date, 0, "{}"},
-      {"NULL", XType::Logical, 0, "F"},            {"1", XType::Logical, 0, "T"},
+      {"NULL", XType::Character, 4, "\"    \""},
+      {"'ab'", XType::Character, 4, "\"ab  \""},
+      {"'abcdef'", XType::Character, 4, "\"abcd\""},
+      {"'abc  '", XType::Memo, 0, "\"abc  \""},
+      {"NULL", XType::Numeric, 0, "0"},
+      {"2.5", XType::Numeric, 0, "2.5"},
+      {"NULL", XType::Date, 0, "{}"},
+      {"'nonsense'", XType::Date, 0, "{}"},
+      {"NULL", XType::Logical, 0, "F"},
+      {"1", XType::Logical, 0, "T"},
   };
   for (const auto& c : cases) {
     Query(std::string("SELECT ") + c.sql, [&](sqlite3_stmt* st) {
