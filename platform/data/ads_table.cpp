@@ -525,7 +525,11 @@ int32_t TAdsExtendedTable::AdsGetJulian(const String& field) const {
   return d == 0 ? 0 : int32_t(std::floor(d)) + 2415019;
 }
 
-int32_t TAdsExtendedTable::AdsGetFieldOffset(const String& field) const { return Column(field).offset; }
+int32_t TAdsExtendedTable::AdsGetFieldOffset(const String& field) const {
+  // An engine call on the table handle, like the record length: a closed table has none.
+  if (!Active()) Raise(kErrMisuse, MessagePrefix() + kSDataSetClosed);
+  return Column(field).offset;
+}
 
 int32_t TAdsExtendedTable::AdsGetRecordLength() const {
   if (!Active()) Raise(kErrMisuse, MessagePrefix() + kSDataSetClosed);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/data/ads_connection.h"
@@ -30,9 +33,8 @@ class OrvTableTest : public ::testing::Test {
         u"('Abelt', '100', NULL, NULL, NULL, NULL, NULL, 5, NULL, NULL)",
     };
     for (auto r : rows) conn_.Execute(String(u"INSERT INTO ART VALUES ") + r);
-    conn_.Execute(u"CREATE INDEX NAME ON ART (NAME)");
-    conn_.Execute(u"CREATE INDEX KONTO ON ART (KONTO)");
-    conn_.Execute(u"CREATE INDEX NAMEKTO ON ART (NAME, KONTO)");
+    Run({u"CREATE INDEX NAME ON ART (NAME)", u"CREATE INDEX KONTO ON ART (KONTO)",
+         u"CREATE INDEX NAMEKTO ON ART (NAME, KONTO)"});
     table_ = Open();
   }
 
@@ -42,6 +44,10 @@ class OrvTableTest : public ::testing::Test {
     t->TableName = name;
     t->Open();
     return t;
+  }
+
+  void Run(std::initializer_list<const char16_t*> statements) {
+    for (auto sql : statements) conn_.Execute(sql);
   }
 
   /// Record numbers from the first record to the end.
@@ -69,3 +75,14 @@ class OrvTableTest : public ::testing::Test {
 };
 
 using Recs = std::vector<int64_t>;
+
+/// The exception of type E that `call` raised, or nothing when it raised none.
+template <class E>
+std::optional<E> Raised(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const E& e) {
+    return e;
+  }
+  return std::nullopt;
+}

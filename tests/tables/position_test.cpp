@@ -149,24 +149,18 @@ TEST_F(OrvTableTest, ScopeSettersKeepTheScopeForTheSameTextAndDropItForAnother) 
 }
 
 TEST_F(OrvTableTest, ScopeFailuresLeaveTheScopeOff) {
-  try {
-    table_->SetScope(u"A", u"B");  // natural order
-    FAIL() << "no error";
-  } catch (const EADSDatabaseError& e) {
-    EXPECT_EQ(e.ACEErrorCode, 5121u);
-    EXPECT_EQ(e.Message(), u"Cannot activate scope when there is no active index.");
-  }
+  auto e = Raised<EADSDatabaseError>([&] { table_->SetScope(u"A", u"B"); });  // natural order
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->ACEErrorCode, 5121u);
+  EXPECT_EQ(e->Message(), u"Cannot activate scope when there is no active index.");
   EXPECT_FALSE(table_->Scoped());
 
   table_->SetIndexName(u"NAME");
   table_->SetScope(u"Abel", u"Abel");
-  try {
-    table_->SetScopeBegin(String(4084, u'x'));
-    FAIL() << "no error";
-  } catch (const EADSDatabaseError& e) {
-    EXPECT_EQ(e.ACEErrorCode, 5121u);
-    EXPECT_EQ(e.Message(), u"Scope text length exceeded 4082");
-  }
+  e = Raised<EADSDatabaseError>([&] { table_->SetScopeBegin(String(4084, u'x')); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->ACEErrorCode, 5121u);
+  EXPECT_EQ(e->Message(), u"Scope text length exceeded 4082");
   EXPECT_FALSE(table_->Scoped());
   EXPECT_EQ(table_->ScopeBegin(), u"Abel");
 }
@@ -222,12 +216,9 @@ TEST_F(OrvTableTest, TagPositionsAndNames) {
     const char16_t* name;
   } names[] = {{0, u""}, {-1, u""}, {1, u"NAME"}, {3, u"NAMEKTO"}};
   for (const auto& c : names) EXPECT_EQ(table_->TagName(c.area), c.name) << c.area;
-  try {
-    table_->TagName(4);
-    FAIL() << "no error";
-  } catch (const EArgumentOutOfRangeException& e) {
-    EXPECT_EQ(e.Message(), u"Argument außerhalb des Bereichs");
-  }
+  auto e = Raised<EArgumentOutOfRangeException>([&] { table_->TagName(4); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Message(), u"Argument außerhalb des Bereichs");
 }
 
 TEST_F(OrvTableTest, MovesCountsAndFlagsOfAnOpenTable) {
@@ -271,12 +262,9 @@ TEST_F(OrvTableTest, AClosedTableRaisesExceptForGoTopAndGoBottom) {
       [&] { t.Go(1); }, [&] { t.Go(0); }, [&] { t.RecCount(); }, [&] { t.Deleted(); }, [&] { t.Seek(u"A"); },
   };
   for (auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no error";
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message(), u"Operation bei geschlossener Datenmenge nicht ausführbar");
-    }
+    auto e = Raised<EDatabaseError>(call);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), u"Operation bei geschlossener Datenmenge nicht ausführbar");
   }
   // On a closed table the scope flag is only recorded.
   t.SetIndexName(u"NAME");
