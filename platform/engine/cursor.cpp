@@ -163,7 +163,10 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   batch_ = std::min(kMaxBatch, std::max(4, batch_ * 4));
   bool up = (dir == Dir::kForward) != descending_;
   std::string cmp = up ? " > " : " < ";
-  std::string where = tag_ ? " AND (" + key_sql_ + ", rowid)" + cmp + "(:k, :r)" : " AND rowid" + cmp + ":r";
+  // SQLite cannot match a row value against an expression index, so the row value alone makes
+  // every step scan the index from its start; the implied bound on the key lets it seek.
+  std::string where = tag_ ? " AND " + key_sql_ + (up ? " >= :k" : " <= :k") + " AND (" + key_sql_ + ", rowid)" + cmp + "(:k, :r)"
+                           : " AND rowid" + cmp + ":r";
   if (!extra.empty()) where += " AND (" + extra + ")";
   int64_t rowid = from.rowid;
   const std::string& key = from.key;
