@@ -22,7 +22,9 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   sqlite3_extended_result_codes(db, 1);
   // WAL lets readers of other connections go on while one connection writes.
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;");
+  // Reads through a mapping share the operating system's file cache among connections, so a
+  // seek into a large table costs no system call per page.
+  ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
   RegisterStorageFunctions(*conn);
   return conn;
 }

@@ -118,28 +118,39 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = ReadValue(st, int(i) + 2);
 }
 
-bool Cursor::Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out,
-                   const std::function<void(Statement&)>& bind) {
+int Cursor::Read(const std::string& where_extra, Dir dir, int limit, const Binder& bind,
+                 std::deque<CursorRow>& rows) {
   std::string sql = "SELECT " + select_list_ + " FROM " + table_.SqlName() + " WHERE " + Conditions(true, true) +
                     where_extra + OrderBy(dir) + " LIMIT " + std::to_string(limit);
   Statement& st = Prepared(sql);
   BindConditions(st, true);
   if (bind) bind(st);
-  ahead_.clear();
-  if (!st.Step()) {
-    st.Reset();
-    return false;
-  }
-  ReadRow(st, out);
+  int n = 0;
   while (st.Step()) {
-    ahead_.emplace_back();
-    ReadRow(st, ahead_.back());
+    rows.emplace_back();
+    ReadRow(st, rows.back());
+    ++n;
   }
   st.Reset();
+  return n;
+}
+
+bool Cursor::Deliver(std::deque<CursorRow>&& rows, Dir dir, CursorRow& out) {
+  ahead_.clear();
+  if (rows.empty()) return false;
+  out = std::move(rows.front());
+  rows.pop_front();
+  ahead_ = std::move(rows);
   ahead_dir_ = dir;
   ahead_anchor_ = out.rowid;
   ahead_changes_ = conn_->ChangeCount();
   return true;
+}
+
+bool Cursor::Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out, const Binder& bind) {
+  std::deque<CursorRow> rows;
+  Read(where_extra, dir, limit, bind, rows);
+  return Deliver(std::move(rows), dir, out);
 }
 
 bool Cursor::First(CursorRow& out) {
@@ -153,7 +164,8 @@ bool Cursor::Last(CursorRow& out) {
 }
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
-  if (extra.empty() && !ahead_.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == conn_->ChangeCount()) {
+  if (extra.empty() && !ahead_.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid &&
+      ahead_changes_ == conn_->ChangeCount()) {
     out = std::move(ahead_.front());
     ahead_.pop_front();
     ahead_anchor_ = out.rowid;
@@ -163,17 +175,23 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   batch_ = std::min(kMaxBatch, std::max(4, batch_ * 4));
   bool up = (dir == Dir::kForward) != descending_;
   std::string cmp = up ? " > " : " < ";
-  // SQLite cannot match a row value against an expression index, so the row value alone makes
-  // every step scan the index from its start; the implied bound on the key lets it seek.
-  std::string where = tag_ ? " AND " + key_sql_ + (up ? " >= :k" : " <= :k") + " AND (" + key_sql_ + ", rowid)" + cmp + "(:k, :r)"
-                           : " AND rowid" + cmp + ":r";
-  if (!extra.empty()) where += " AND (" + extra + ")";
+  std::string also = extra.empty() ? "" : " AND (" + extra + ")";
   int64_t rowid = from.rowid;
   const std::string& key = from.key;
-  return Query(where, dir, batch_, out, [&](Statement& st) {
-    st.BindInt(sqlite3_bind_parameter_index(st.get(), ":r"), rowid);
-    if (tag_) st.BindText(sqlite3_bind_parameter_index(st.get(), ":k"), key);
-  });
+  auto bind = [&](Statement& st) {
+    if (int r = sqlite3_bind_parameter_index(st.get(), ":r")) st.BindInt(r, rowid);
+    if (int k = sqlite3_bind_parameter_index(st.get(), ":k")) st.BindText(k, key);
+  };
+  std::deque<CursorRow> rows;
+  if (!tag_) {
+    Read(" AND rowid" + cmp + ":r" + also, dir, batch_, bind, rows);
+  } else {
+    // Two index ranges instead of one row-value comparison, which SQLite cannot match against
+    // an expression index: the rest of the current key, then the keys after it.
+    int got = Read(" AND " + key_sql_ + " = :k AND rowid" + cmp + ":r" + also, dir, batch_, bind, rows);
+    if (got < batch_) Read(" AND " + key_sql_ + cmp + ":k" + also, dir, batch_ - got, bind, rows);
+  }
+  return Deliver(std::move(rows), dir, out);
 }
 
 bool Cursor::Search(const CursorRow& from, bool forward, const std::string& condition_sql, CursorRow& out) {

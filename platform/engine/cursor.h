@@ -82,8 +82,12 @@ class Cursor {
   enum class Dir { kForward, kBackward };
   std::string Conditions(bool filter, bool scope) const;
   void BindConditions(Statement& st, bool scope) const;
-  bool Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out,
-             const std::function<void(class Statement&)>& bind);
+  using Binder = std::function<void(Statement&)>;
+  /// Appends up to `limit` rows of the order from the query's position to `rows`.
+  int Read(const std::string& where_extra, Dir dir, int limit, const Binder& bind, std::deque<CursorRow>& rows);
+  /// The first row goes to `out`, the rest are kept as read ahead.
+  bool Deliver(std::deque<CursorRow>&& rows, Dir dir, CursorRow& out);
+  bool Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out, const Binder& bind);
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
   Statement& Prepared(const std::string& sql);
   void ReadRow(Statement& st, CursorRow& row) const;
