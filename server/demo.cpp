@@ -3,15 +3,14 @@
 #include <fmt/format.h>
 
 #include <iostream>
+#include <string>
 
 #include "server/script_runner.h"
 #include "server/server.h"
 
 namespace qb::server {
 
-namespace {
-
-constexpr char kDemoScript[] = R"sql(
+const char kQuillbexDeclarations[] = R"sql(
 CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;
 CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(20), KontoVon Char(20),
   KontoBis Char(20), FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10),
@@ -19,10 +18,7 @@ CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(2
 CREATE PROCEDURE GetAufmassData (DOKNAME Char(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN LIBRARY Quillbex;
 CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLangText IN LIBRARY Quillbex;
 CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;
-EXECUTE PROCEDURE GetServerID();
 )sql";
-
-}  // namespace
 
 int RunDemo(const std::filesystem::path& directory, const std::filesystem::path& library_directory,
             OutputFormat format) {
@@ -32,7 +28,8 @@ int RunDemo(const std::filesystem::path& directory, const std::filesystem::path&
   std::cout << fmt::format("Building {} (libraries from {})\n", db.string(), library_directory.string());
   Server server(db.string(), library_directory);
   auto session = server.Connect();
-  return RunScript(*session, kDemoScript, format, std::cout, std::cerr);
+  std::string script = std::string(kQuillbexDeclarations) + "EXECUTE PROCEDURE GetServerID();\n";
+  return RunScript(*session, script, format, std::cout, std::cerr);
 }
 
 }  // namespace qb::server

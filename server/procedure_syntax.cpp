@@ -1,5 +1,7 @@
 #include "server/procedure_syntax.h"
 
+#include "platform/engine/sql_dialect.h"
+
 #include <fmt/format.h>
 
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/engine/field_types.h"
+#include "platform/engine/sql_dialect.h"
 #include "server/server_error.h"
 
 namespace qb::server {
@@ -223,18 +226,7 @@ StatementKind ClassifyStatement(std::string_view sql) {
   std::string words[2];
   size_t i = 0;
   for (auto& word : words) {
-    while (i < sql.size()) {
-      if (std::isspace(static_cast<unsigned char>(sql[i]))) {
-        ++i;
-      } else if (sql.substr(i, 2) == "--") {
-        while (i < sql.size() && sql[i] != '\n') ++i;
-      } else if (sql.substr(i, 2) == "/*") {
-        size_t e = sql.find("*/", i + 2);
-        i = e == std::string_view::npos ? sql.size() : e + 2;
-      } else {
-        break;
-      }
-    }
+    i = qb::engine::SkipBlanksAndComments(sql, i);
     while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) word += sql[i++];
   }
   if (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_')) return StatementKind::kOther;

@@ -8,6 +8,7 @@
 #include "server/procedure_call.h"
 #include "server/procedure_catalog.h"
 #include "server/procedure_syntax.h"
+#include "platform/engine/sql_dialect.h"
 
 namespace qb::server {
 
@@ -15,19 +16,8 @@ namespace {
 
 // Statements whose answer is rows; everything else answers the rows it changed.
 bool AnswersRows(std::string_view sql) {
-  size_t i = 0;
-  while (i < sql.size()) {
-    if (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(') {
-      ++i;
-    } else if (sql.substr(i, 2) == "--") {
-      while (i < sql.size() && sql[i] != '\n') ++i;
-    } else if (sql.substr(i, 2) == "/*") {
-      size_t e = sql.find("*/", i + 2);
-      i = e == std::string_view::npos ? sql.size() : e + 2;
-    } else {
-      break;
-    }
-  }
+  size_t i = qb::engine::SkipBlanksAndComments(sql, 0);
+  while (i < sql.size() && sql[i] == '(') i = qb::engine::SkipBlanksAndComments(sql, i + 1);
   size_t e = i;
   while (e < sql.size() && std::isalpha(static_cast<unsigned char>(sql[e]))) ++e;
   std::string word(sql.substr(i, e - i));

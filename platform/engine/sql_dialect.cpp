@@ -30,18 +30,7 @@ std::vector<Token> Tokenize(std::string_view s) {
   std::string space;
   while (true) {
     size_t start = i;
-    while (i < s.size()) {
-      if (std::isspace(static_cast<unsigned char>(s[i]))) {
-        ++i;
-      } else if (s.substr(i, 2) == "--") {
-        while (i < s.size() && s[i] != '\n') ++i;
-      } else if (s.substr(i, 2) == "/*") {
-        size_t e = s.find("*/", i + 2);
-        i = e == std::string_view::npos ? s.size() : e + 2;
-      } else {
-        break;
-      }
-    }
+    i = SkipBlanksAndComments(s, i);
     space.assign(s.substr(start, i - start));
     if (i >= s.size()) {
       out.push_back({Tok::kEnd, "", space});
@@ -223,13 +212,21 @@ std::string Stored(const ColumnType& type, const std::string& expr) {
   return std::string("qb_store('") + kind + "'," + expr + ")";
 }
 
-DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Catalog& catalog) {
-  size_t i = verb_end;
+// The table an INSERT or UPDATE writes, and the statement's text up to and including its name
+// (a plain name is written as the catalog knows it). Leaves `i` after the name.
+std::pair<std::optional<TableInfo>, std::string> TargetTable(const std::vector<Token>& t, size_t& i,
+                                                             const Catalog& catalog) {
   size_t table_tok = i;
   std::string table = TableNameAt(t, i);
   auto info = catalog.Find(table);
   std::string head = Join(t, 0, table_tok) + " " +
                      (table_tok + 1 == i ? QuoteIdent(info ? info->name : NormalizeTableName(table)) : Join(t, table_tok, i));
+  return {std::move(info), std::move(head)};
+}
+
+DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Catalog& catalog) {
+  size_t i = verb_end;
+  auto [info, head] = TargetTable(t, i, catalog);
   if (!info) return {DialectStatement::Kind::kPlain, head + Join(t, i, t.size()), {}, {}, {}, false};
   std::vector<const ColumnInfo*> targets;
   std::string column_list;
@@ -271,11 +268,7 @@ DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Cata
 
 DialectStatement Update(const std::vector<Token>& t, size_t verb_end, const Catalog& catalog) {
   size_t i = verb_end;
-  size_t table_tok = i;
-  std::string table = TableNameAt(t, i);
-  auto info = catalog.Find(table);
-  std::string out = Join(t, 0, table_tok) + " " +
-                    (table_tok + 1 == i ? QuoteIdent(info ? info->name : NormalizeTableName(table)) : Join(t, table_tok, i));
+  auto [info, out] = TargetTable(t, i, catalog);
   if (!info || !Is(t[i], "SET")) return {DialectStatement::Kind::kPlain, out + Join(t, i, t.size()), {}, {}, {}, false};
   out += " SET";
   ++i;
@@ -302,6 +295,22 @@ DialectStatement Update(const std::vector<Token>& t, size_t verb_end, const Cata
 }
 
 }  // namespace
+
+size_t SkipBlanksAndComments(std::string_view s, size_t i) {
+  while (i < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s.substr(i, 2) == "--") {
+      while (i < s.size() && s[i] != '\n') ++i;
+    } else if (s.substr(i, 2) == "/*") {
+      size_t e = s.find("*/", i + 2);
+      i = e == std::string_view::npos ? s.size() : e + 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
 
 char StoreKind(const ColumnType& type) {
   switch (StorageOf(type.type)) {

@@ -37,6 +37,10 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog);
 /// empty statements are dropped.
 std::vector<std::string> SplitStatements(std::string_view script);
 
+/// Position of the first character at or after `pos` that is neither white space nor inside a
+/// comment ("-- ..." to the line's end, "/* ... */").
+size_t SkipBlanksAndComments(std::string_view sql, size_t pos);
+
 /// The storage kind letter qb_store() takes for a column type, or 0 when values pass unchanged.
 char StoreKind(const ColumnType& type);
 

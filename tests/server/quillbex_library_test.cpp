@@ -6,6 +6,7 @@
 #include "platform/engine/handle_table.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/rtl/registry.h"
+#include "server/demo.h"
 #include "tests/server/server_fixture.h"
 
 using qb::server::ResultSet;
@@ -13,15 +14,6 @@ using qb::server::ServerError;
 
 namespace {
 
-constexpr char kDeclarations[] = R"sql(
-CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;
-CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(20), KontoVon Char(20),
-  KontoBis Char(20), FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10),
-  Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;
-CREATE PROCEDURE GetAufmassData (DOKNAME Char(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN LIBRARY Quillbex;
-CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLangText IN LIBRARY Quillbex;
-CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;
-)sql";
 
 class QuillbexLibraryTest : public ServerTest {
  protected:
@@ -29,7 +21,7 @@ class QuillbexLibraryTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     auto session = server_->Connect();
-    for (const auto& statement : qb::engine::SplitStatements(kDeclarations)) session->Execute(statement);
+    for (const auto& statement : qb::engine::SplitStatements(qb::server::kQuillbexDeclarations)) session->Execute(statement);
   }
   static std::string ServerId(qb::server::Session& session) {
     ResultSet rs = session.Execute("EXECUTE PROCEDURE GetServerID();");

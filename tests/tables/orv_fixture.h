@@ -10,17 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "platform/data/ads_connection.h"
-#include "platform/rtl/date_time.h"
 #include "tables/AdsOrvTable.h"
-#include "tests/support/temp_db.h"
+#include "tests/support/db_fixture.h"
 
-class OrvTableTest : public ::testing::Test {
+class OrvTableTest : public DbTest {
  protected:
   void SetUp() override {
-    FormatSettings::Set({u'.', u"DD.MM.YYYY"});
-    conn_.OpenDatabase(dir_.File("t.db"));
-    conn_.Engine().SetDateFormat("DD.MM.YYYY");
+    DbTest::SetUp();
     conn_.Execute(
         u"CREATE TABLE ART (NAME Char(10), KONTO Char(5), DATUM Date, BETRAG Double, AKTIV Logical, "
         u"NOTIZ Memo, BILD Blob, NR Integer, ZEIT Timestamp, PREIS Numeric(10,2))");
@@ -38,13 +34,7 @@ class OrvTableTest : public ::testing::Test {
     table_ = Open();
   }
 
-  std::unique_ptr<TAdsOrvTable> Open(const String& name = u"ART") {
-    auto t = std::make_unique<TAdsOrvTable>();
-    t->AdsConnection = &conn_;
-    t->TableName = name;
-    t->Open();
-    return t;
-  }
+  std::unique_ptr<TAdsOrvTable> Open(const String& name = u"ART") { return OpenTable<TAdsOrvTable>(name); }
 
   void Run(std::initializer_list<const char16_t*> statements) {
     for (auto sql : statements) conn_.Execute(sql);
@@ -68,8 +58,6 @@ class OrvTableTest : public ::testing::Test {
     return events_;
   }
 
-  TempDir dir_;
-  TAdsConnection conn_;
   std::unique_ptr<TAdsOrvTable> table_;
   Events events_;
 };

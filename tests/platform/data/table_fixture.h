@@ -2,22 +2,15 @@
 // columns, two index tags, and a table object on it.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <vector>
 
-#include "platform/data/ads_connection.h"
 #include "platform/data/ads_table.h"
-#include "platform/rtl/date_time.h"
-#include "tests/support/temp_db.h"
+#include "tests/support/db_fixture.h"
 
-class TableTest : public ::testing::Test {
+class TableTest : public DbTest {
  protected:
   void SetUp() override {
-    FormatSettings::Set({u'.', u"DD.MM.YYYY"});
-    conn_.OpenDatabase(dir_.File("t.db"));
-    conn_.Engine().SetDateFormat("DD.MM.YYYY");
+    DbTest::SetUp();
     conn_.Execute(
         u"CREATE TABLE KUNDEN (NAME Char(10), KONTO Char(5), DATUM Date, BETRAG Double, "
         u"AKTIV Logical, NOTIZ Memo, BILD Blob, NR Integer)");
@@ -36,13 +29,7 @@ class TableTest : public ::testing::Test {
     table_ = Open();
   }
 
-  std::unique_ptr<TAdsTable> Open(const String& name = u"KUNDEN") {
-    auto t = std::make_unique<TAdsTable>();
-    t->AdsConnection = &conn_;
-    t->TableName = name;
-    t->Open();
-    return t;
-  }
+  std::unique_ptr<TAdsTable> Open(const String& name = u"KUNDEN") { return OpenTable<TAdsTable>(name); }
 
   /// Record numbers from the record in view to the end.
   static std::vector<int64_t> Walk(TAdsTable& t) {
@@ -59,8 +46,6 @@ class TableTest : public ::testing::Test {
   }
   static String Name(TAdsTable& t) { return t.FieldByName(u"NAME").AsString(); }
 
-  TempDir dir_;
-  TAdsConnection conn_;
   std::unique_ptr<TAdsTable> table_;
 };
 
