@@ -203,7 +203,8 @@ std::string TField::AsBytes() const {
 void TField::SetAsString(const String& s) {
   switch (StorageOf(column_.type)) {
     case Storage::Text:
-      return SetValue(FieldValue::Text(Rtrim(StringToUtf8(s))));
+      return SetValue(FieldValue::Text(
+          Rtrim(StringToUtf8(column_.width > 0 && s.size() > size_t(column_.width) ? s.substr(0, size_t(column_.width)) : s))));
     case Storage::Memo:
       return SetValue(FieldValue::Text(StringToUtf8(s)));
     case Storage::Blob:
@@ -292,3 +293,30 @@ void TField::SetAsBytes(const std::string& bytes) {
 }
 
 void TField::Clear() { SetValue(FieldValue()); }
+
+Variant TField::AsVariant() const {
+  if (IsNull()) return std::monostate();
+  switch (StorageOf(column_.type)) {
+    case Storage::Logical: return AsBoolean();
+    case Storage::Integer: return int64_t(Value().kind == FieldValue::Kind::Real ? Value().d : Value().i);
+    case Storage::Real: return AsFloat();
+    case Storage::Date:
+    case Storage::Time:
+    case Storage::Timestamp: return VarDate{AsDateTime()};
+    default: return AsString();
+  }
+}
+
+void TField::SetAsVariant(const Variant& value) {
+  std::visit(
+      [this](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) Clear();
+        else if constexpr (std::is_same_v<T, bool>) SetAsBoolean(v);
+        else if constexpr (std::is_same_v<T, int64_t>) SetAsInteger(v);
+        else if constexpr (std::is_same_v<T, double>) SetAsFloat(v);
+        else if constexpr (std::is_same_v<T, VarDate>) SetAsDateTime(v.value);
+        else SetAsString(v);
+      },
+      value);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <variant>
 
 #include "platform/engine/field_value.h"
 #include "platform/engine/field_types.h"
@@ -10,6 +11,15 @@
 #include "platform/rtl/string.h"
 
 class TDataSet;
+
+/// A date inside a Variant, so that it stays apart from plain numbers.
+struct VarDate {
+  TDateTime value = 0;
+  bool operator==(const VarDate&) const = default;
+};
+/// The class library's Variant, as far as field values need it: Null (monostate), logical,
+/// integer, floating point, date and text.
+using Variant = std::variant<std::monostate, bool, int64_t, double, VarDate, String>;
 
 enum TFieldType {
   ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
@@ -48,13 +58,18 @@ class TField {
   TDateTime AsDateTime() const;
   /// Raw bytes of a blob or memo (memo text as Windows-1252, as the class library hands it).
   std::string AsBytes() const;
+  /// The value in the type of the column; Null when empty.
+  Variant AsVariant() const;
 
+  /// Character columns keep at most their width and no trailing blanks.
   void SetAsString(const String& value);
   void SetAsInteger(int64_t value);
   void SetAsFloat(double value);
   void SetAsBoolean(bool value);
   void SetAsDateTime(TDateTime value);
   void SetAsBytes(const std::string& bytes);
+  /// Converts as the setter of the Variant's type does; Null clears the field.
+  void SetAsVariant(const Variant& value);
   void Clear();
 
   /// The stored value of the record in view (null when none is in view).

@@ -10,6 +10,9 @@
 //   7200  kErrSql               a statement failed (syntax, constraint, unknown column, ...)
 //   7201  kErrUnsupportedSql    a statement the dialect does not map onto the engine
 //   5080  kErrRecordNotFound    no record with that record number
+//   2115  kErrExprSyntax        an xBase expression that does not parse (xbase/expression.h)
+//   2116  kErrExprSemantic      an xBase expression with an unknown name or a type mismatch
+//   2117  kErrExprUnsupported   an xBase expression not usable where it is given (e.g. as a key)
 #pragma once
 
 #include <cstdint>

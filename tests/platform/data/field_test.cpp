@@ -122,3 +122,35 @@ TEST_F(TableTest, EvaluationOnTheRecordInView) {
     EXPECT_NE(e.Message().find(u"position"), String::npos) << StringToUtf8(e.Message());
   }
 }
+
+TEST_F(TableTest, VariantsCarryTheColumnsTypeBothWays) {
+  table_->AdsGotoRecord(1);
+  struct Case {
+    const char16_t* field;
+    Variant value;
+  } cases[] = {
+      {u"NAME", String(u"Meier")},          {u"DATUM", VarDate{EncodeDate(2024, 1, 5)}},
+      {u"BETRAG", 150.5},                   {u"AKTIV", true},
+      {u"NR", int64_t(1)},                  {u"NOTIZ", String(u"erste")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(table_->FieldByName(c.field).AsVariant(), c.value) << StringToUtf8(c.field);
+  table_->AdsGotoRecord(5);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(table_->FieldByName(u"DATUM").AsVariant()));
+
+  // Every value written as a Variant reads back as the same Variant.
+  table_->Edit();
+  for (const auto& c : cases) table_->FieldByName(c.field).SetAsVariant(c.value);
+  table_->FieldByName(u"KONTO").SetAsVariant(std::monostate());
+  table_->Post();
+  for (const auto& c : cases) EXPECT_EQ(table_->FieldByName(c.field).AsVariant(), c.value) << StringToUtf8(c.field);
+  EXPECT_TRUE(table_->FieldByName(u"KONTO").IsNull());
+}
+
+TEST_F(TableTest, CharacterFieldsKeepAtMostTheirWidth) {
+  table_->AdsGotoRecord(1);
+  table_->Edit();
+  table_->FieldByName(u"KONTO").SetAsString(u"1234567");  // KONTO is Char(5)
+  table_->Post();
+  EXPECT_EQ(table_->FieldByName(u"KONTO").AsString(), u"12345");
+  EXPECT_EQ(table_->AdsGetString(u"KONTO", optNONE), u"12345");
+}
