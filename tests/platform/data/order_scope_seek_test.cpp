@@ -235,3 +235,21 @@ TEST_F(TableTest, IndexExpressionsAndConditionsOfTheActiveTag) {
   EXPECT_EQ(table_->IndexName(), u"");
   EXPECT_THROW(table_->AdsGetIndexExpr(), EADSDatabaseError);
 }
+
+TEST_F(TableTest, TemporaryTablesTakeIndexTagsOfTheirOwn) {
+  conn_.Execute(u"CREATE TABLE #OP2REP (SBELEGNR Char(8), BETRAG Double)");
+  conn_.Execute(u"INSERT INTO #op2rep VALUES ('B2', 1), ('A9', 2), ('B1', 3)");
+  conn_.Execute(u"CREATE INDEX SBELEGNR ON #OP2REP (SBELEGNR)");
+  auto t = Open(u"#op2rep");
+  ASSERT_EQ(t->IndexDefs().size(), 1u);
+  t->SetIndexName(u"SBELEGNR");
+  EXPECT_EQ(WalkAll(*t), (Recs{2, 3, 1}));
+  EXPECT_TRUE(t->AdsSeek(u"B1", stHARD));
+  EXPECT_EQ(t->RecNo(), 3);
+  // The application's tables of the same connection are untouched, and another connection
+  // sees neither the table nor its tag.
+  EXPECT_EQ(table_->IndexDefs().size(), 2u);
+  TAdsConnection other;
+  other.OpenDatabase(dir_.File("t.db"));
+  EXPECT_FALSE(other.Engine().catalog().Find("#OP2REP"));
+}
