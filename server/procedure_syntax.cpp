@@ -140,6 +140,20 @@ class Parser {
   std::string what_;
 };
 
+// "(" [item {"," item}] ")"
+template <class ParseItem>
+void ParseList(Parser& p, ParseItem item) {
+  p.Punct('(');
+  if (!p.IsPunct(')')) {
+    while (true) {
+      item();
+      if (!p.IsPunct(',')) break;
+      p.Punct(',');
+    }
+  }
+  p.Punct(')');
+}
+
 ProcedureParam ParseParam(Parser& p) {
   ProcedureParam param;
   param.name = p.Name("parameter name");
@@ -242,19 +256,13 @@ ProcedureDecl ParseCreateProcedure(std::string_view sql) {
   p.Word("PROCEDURE");
   ProcedureDecl decl;
   decl.name = p.Name("procedure name");
-  p.Punct('(');
-  if (!p.IsPunct(')')) {
-    while (true) {
-      ProcedureParam param = ParseParam(p);
-      for (const auto& other : decl.params)
-        if (EqualNoCase(other.name, param.name))
-          SyntaxError(fmt::format("CREATE PROCEDURE {}: parameter {} declared twice", decl.name, param.name));
-      decl.params.push_back(std::move(param));
-      if (!p.IsPunct(',')) break;
-      p.Punct(',');
-    }
-  }
-  p.Punct(')');
+  ParseList(p, [&] {
+    ProcedureParam param = ParseParam(p);
+    for (const auto& other : decl.params)
+      if (EqualNoCase(other.name, param.name))
+        SyntaxError(fmt::format("CREATE PROCEDURE {}: parameter {} declared twice", decl.name, param.name));
+    decl.params.push_back(std::move(param));
+  });
   p.Word("FUNCTION");
   decl.export_name = p.Name("export name");
   p.Word("IN");
@@ -270,15 +278,7 @@ ProcedureCall ParseExecuteProcedure(std::string_view sql) {
   p.Word("PROCEDURE");
   ProcedureCall call;
   call.name = p.Name("procedure name");
-  p.Punct('(');
-  if (!p.IsPunct(')')) {
-    while (true) {
-      call.args.push_back(ParseLiteral(p));
-      if (!p.IsPunct(',')) break;
-      p.Punct(',');
-    }
-  }
-  p.Punct(')');
+  ParseList(p, [&] { call.args.push_back(ParseLiteral(p)); });
   p.End();
   return call;
 }
