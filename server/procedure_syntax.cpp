@@ -43,16 +43,9 @@ std::vector<Token> Tokenize(std::string_view s) {
       text += s[i];
     }
   };
-  while (i < s.size()) {
+  while ((i = qb::engine::SkipBlanksAndComments(s, i)) < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (std::isspace(c)) {
-      ++i;
-    } else if (s.substr(i, 2) == "--") {
-      while (i < s.size() && s[i] != '\n') ++i;
-    } else if (s.substr(i, 2) == "/*") {
-      size_t e = s.find("*/", i + 2);
-      i = e == std::string_view::npos ? s.size() : e + 2;
-    } else if ((c == 'x' || c == 'X') && i + 1 < s.size() && s[i + 1] == '\'') {
+    if ((c == 'x' || c == 'X') && i + 1 < s.size() && s[i + 1] == '\'') {
       ++i;
       std::string hex = quoted('\'');
       if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
