@@ -84,8 +84,6 @@ const TFieldDef& TFieldDefs::Find(const String& name) const {
 
 TAdsExtendedTable::~TAdsExtendedTable() { Close(); }
 
-String TAdsExtendedTable::MessagePrefix() const { return TAdsExtendedDataSet::MessagePrefix(); }
-
 int64_t TAdsExtendedTable::RecNo() const {
   CheckActive();
   return HasRecord() ? row_.rowid : 0;
@@ -391,33 +389,25 @@ void TAdsExtendedTable::SetFiltered(bool on) {
   Reposition(std::nullopt);
 }
 
-std::string TAdsExtendedTable::ScopeKey(const String& text) const { return StringToUtf8(text); }
-
 void TAdsExtendedTable::ApplyScope() {
   if (!scoped_) {
     cursor_->ClearScope();
     return;
   }
-  cursor_->SetScope(scope_start_.empty() ? std::nullopt : std::optional<std::string>(ScopeKey(scope_start_)),
-                    scope_end_.empty() ? std::nullopt : std::optional<std::string>(ScopeKey(scope_end_)));
+  auto end = [](const String& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(StringToUtf8(text));
+  };
+  cursor_->SetScope(end(scope_start_), end(scope_end_));
 }
 
 void TAdsExtendedTable::SetScopeStart(const String& text) {
   if (text.size() > kMaxScopeText) Raise(kErrMisuse, "Scope text length exceeded 4082");
   scope_start_ = text;
-  if (Active() && scoped_) {
-    ApplyScope();
-    Reposition(HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt);
-  }
 }
 
 void TAdsExtendedTable::SetScopeEnd(const String& text) {
   if (text.size() > kMaxScopeText) Raise(kErrMisuse, "Scope text length exceeded 4082");
   scope_end_ = text;
-  if (Active() && scoped_) {
-    ApplyScope();
-    Reposition(HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt);
-  }
 }
 
 void TAdsExtendedTable::SetScoped(bool on) {

@@ -90,7 +90,7 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   bool Filtered() const { return filtered_; }
   void SetFiltered(bool on);
 
-  // Scope: texts are stored as given and applied to the active index while Scoped is on.
+  // Scope: the setters only store the texts; switching Scoped on applies them to the active index.
   const String& ScopeStart() const { return scope_start_; }
   const String& ScopeEnd() const { return scope_end_; }
   /// Raise EADSDatabaseError 5121 "Scope text length exceeded 4082" for longer texts.
@@ -140,7 +140,6 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   qb::engine::Cursor* EngineCursor() const { return cursor_.get(); }
 
  protected:
-  String MessagePrefix() const override;
   void InternalOpen() override;
   void InternalClose() override;
   bool InternalFirst() override;
@@ -159,7 +158,6 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void ReadIndexDefs();
   /// Shows `row` when given, else the first record; keeps the state of an empty result.
   void Reposition(std::optional<int64_t> rowid);
-  std::string ScopeKey(const String& text) const;
   const qb::engine::ColumnInfo& Column(const String& field) const;
 
   std::unique_ptr<qb::engine::Cursor> cursor_;

@@ -253,3 +253,15 @@ TEST_F(TableTest, TemporaryTablesTakeIndexTagsOfTheirOwn) {
   other.OpenDatabase(dir_.File("t.db"));
   EXPECT_FALSE(other.Engine().catalog().Find("#OP2REP"));
 }
+
+TEST_F(TableTest, ScopeTextsTakeEffectOnlyWhenTheScopeIsSwitchedOn) {
+  table_->SetIndexName(u"NAME");
+  table_->SetScopeStart(u"M");
+  table_->SetScopeEnd(u"M");
+  table_->SetScoped(true);
+  table_->SetScopeStart(u"A");  // stored while the scope is on: the applied scope stays
+  EXPECT_EQ(Names(*table_), (Names_{u"Meier", u"Meyer"}));
+  table_->SetScoped(false);
+  table_->SetScoped(true);
+  EXPECT_EQ(Names(*table_), (Names_{u"Abel", u"Abelt", u"Meier", u"Meyer"}));
+}
