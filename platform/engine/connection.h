@@ -41,7 +41,9 @@ class Connection {
   /// Grows with every row this connection changes; cursors compare it to drop read-ahead rows.
   int64_t ChangeCount() const { return sqlite3_total_changes64(db_); }
 
-  /// The client engine's date format for this connection (AdsSetDateFormat).
+  /// The client engine's date format for this connection (AdsSetDateFormat); date texts in
+  /// SQL are read by it. German day-month-year until set otherwise, as the application writes
+  /// its dates.
   void SetDateFormat(const std::string& format);
   std::string DateFormat() const;
 
@@ -56,7 +58,7 @@ class Connection {
   std::string path_;
   Catalog catalog_;
   mutable std::mutex format_mutex_;
-  std::string date_format_ = "MM/DD/YYYY";
+  std::string date_format_ = "DD.MM.YYYY";
   std::recursive_mutex mutex_;
 };
 

@@ -84,6 +84,7 @@ TEST_F(HostTest, ShutdownWithoutRegistryIsNothingToDo) {
 TEST_F(HostTest, DatesSettingsAreSetByEveryStartup) {
   FormatSettings::Set({u'/', u"MM/DD/YYYY"});
   auto& c = Connect();
+  c.conn->SetDateFormat("MM/DD/YYYY");
   ASSERT_EQ(Start(2, c), 0u);
   EXPECT_EQ(FormatSettings::Get().DateSeparator, u'.');
   EXPECT_EQ(DateToStr(EncodeDate(2024, 1, 5)), u"05.01.2024");

@@ -118,3 +118,22 @@ TEST(SplitStatements, SplitsOnlyAtTopLevelSemicolons) {
   EXPECT_EQ(parts[2], " \"q;\" -- c;\n");
   EXPECT_EQ(parts[3], " /* ; */ b");
 }
+
+TEST_F(DialectTest, DateTextsFollowTheConnectionsDateFormat) {
+  conn_->Execute(u"CREATE TABLE t (d Date)");
+  struct Case {
+    const char* format;
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {nullptr, "05.01.2024", "2024-01-05"},  // a new connection reads German dates
+      {"MM/DD/YYYY", "05/01/2024", "2024-05-01"},
+      {"DD.MM.YYYY", "05.01.2024", "2024-01-05"},
+  };
+  for (const auto& c : cases) {
+    if (c.format) conn_->SetDateFormat(c.format);
+    conn_->Execute(u"DELETE FROM t");
+    conn_->ExecuteUtf8(std::string("INSERT INTO t VALUES ('") + c.text + "')");
+    EXPECT_EQ(One("SELECT d FROM t"), c.stored) << (c.format ? c.format : "default");
+  }
+}
