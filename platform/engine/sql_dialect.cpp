@@ -115,7 +115,9 @@ std::string NameOf(const Token& t) {
 std::string Join(const std::vector<Token>& toks, size_t from, size_t to) {
   std::string out;
   for (size_t i = from; i < to && i < toks.size(); ++i) {
-    out += (i == from ? (toks[i].space.empty() ? "" : " ") : toks[i].space) + toks[i].text;
+    // White space inside is kept as written; before the first token it shrinks to one blank,
+    // and the statement itself starts without any.
+    out += (i == from ? (toks[i].space.empty() || from == 0 ? "" : " ") : toks[i].space) + toks[i].text;
   }
   return out;
 }
