@@ -67,15 +67,7 @@ bool TAdsQuery::StepInto() {
   first_row_pending_ = false;
   if (!row) return false;
   std::vector<FieldValue> values;
-  for (int c = 0; c < stmt_->ColumnCount(); ++c) {
-    switch (stmt_->ColumnType(c)) {
-      case SQLITE_INTEGER: values.push_back(FieldValue::Int(stmt_->ColumnInt(c))); break;
-      case SQLITE_FLOAT: values.push_back(FieldValue::Real(stmt_->ColumnDouble(c))); break;
-      case SQLITE_TEXT: values.push_back(FieldValue::Text(stmt_->ColumnText(c))); break;
-      case SQLITE_BLOB: values.push_back(FieldValue::Blob(std::string(stmt_->ColumnBlob(c)))); break;
-      default: values.emplace_back(); break;
-    }
-  }
+  for (int c = 0; c < stmt_->ColumnCount(); ++c) values.push_back(stmt_->ColumnValue(c));
   SetRecord(std::move(values));
   ++position_;
   return true;

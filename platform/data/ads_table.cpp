@@ -241,15 +241,7 @@ void TAdsExtendedTable::InternalPost(bool inserting) {
   std::vector<int> bound;
   for (size_t i = 0; i < info.columns.size(); ++i)
     if (inserting ? !pending_[i].IsNull() : bool(modified_[i])) bound.push_back(int(i));
-  auto bind = [&](Statement& st, int index, const FieldValue& v) {
-    switch (v.kind) {
-      case FieldValue::Kind::Null: return st.BindNull(index);
-      case FieldValue::Kind::Integer: return st.BindInt(index, v.i);
-      case FieldValue::Kind::Real: return st.BindDouble(index, v.d);
-      case FieldValue::Kind::Text: return st.BindText(index, v.bytes);
-      case FieldValue::Kind::Blob: return st.BindBlob(index, v.bytes.data(), v.bytes.size());
-    }
-  };
+
   int64_t rowid = row_.rowid;
   if (inserting || !bound.empty()) {
     std::string sql;
@@ -269,7 +261,7 @@ void TAdsExtendedTable::InternalPost(bool inserting) {
       sql = "UPDATE " + info.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(bound.size() + 1);
     }
     Statement st(conn.db(), sql);
-    for (size_t k = 0; k < bound.size(); ++k) bind(st, int(k) + 1, pending_[size_t(bound[k])]);
+    for (size_t k = 0; k < bound.size(); ++k) st.BindValue(int(k) + 1, pending_[size_t(bound[k])]);
     if (!inserting) st.BindInt(int(bound.size()) + 1, rowid);
     st.Run();
     if (inserting) rowid = sqlite3_last_insert_rowid(conn.db());

@@ -12,16 +12,6 @@ constexpr int kMaxBatch = 256;
 // Appended to a scope's upper end so that every key starting with it sorts below.
 constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 
-FieldValue ReadValue(const Statement& st, int col) {
-  switch (st.ColumnType(col)) {
-    case SQLITE_INTEGER: return FieldValue::Int(st.ColumnInt(col));
-    case SQLITE_FLOAT: return FieldValue::Real(st.ColumnDouble(col));
-    case SQLITE_TEXT: return FieldValue::Text(st.ColumnText(col));
-    case SQLITE_BLOB: return FieldValue::Blob(std::string(st.ColumnBlob(col)));
-    default: return FieldValue();
-  }
-}
-
 }  // namespace
 
 Cursor::Cursor(std::shared_ptr<Connection> conn, TableInfo table) : conn_(std::move(conn)), table_(std::move(table)) {
@@ -115,7 +105,7 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.rowid = st.ColumnInt(0);
   row.key = tag_ ? st.ColumnText(1) : std::string();
   row.values.resize(table_.columns.size());
-  for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = ReadValue(st, int(i) + 2);
+  for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = st.ColumnValue(int(i) + 2);
 }
 
 int Cursor::Read(const std::string& where_extra, Dir dir, int limit, const Binder& bind,

@@ -63,6 +63,26 @@ void Statement::BindBlob(int i, const void* data, size_t size) {
   sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
 
+void Statement::BindValue(int i, const FieldValue& v) {
+  switch (v.kind) {
+    case FieldValue::Kind::Null: return BindNull(i);
+    case FieldValue::Kind::Integer: return BindInt(i, v.i);
+    case FieldValue::Kind::Real: return BindDouble(i, v.d);
+    case FieldValue::Kind::Text: return BindText(i, v.bytes);
+    case FieldValue::Kind::Blob: return BindBlob(i, v.bytes.data(), v.bytes.size());
+  }
+}
+
+FieldValue Statement::ColumnValue(int c) const {
+  switch (ColumnType(c)) {
+    case SQLITE_INTEGER: return FieldValue::Int(ColumnInt(c));
+    case SQLITE_FLOAT: return FieldValue::Real(ColumnDouble(c));
+    case SQLITE_TEXT: return FieldValue::Text(ColumnText(c));
+    case SQLITE_BLOB: return FieldValue::Blob(std::string(ColumnBlob(c)));
+    default: return FieldValue();
+  }
+}
+
 int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 int Statement::ColumnType(int c) const { return sqlite3_column_type(stmt_, c); }
 int64_t Statement::ColumnInt(int c) const { return sqlite3_column_int64(stmt_, c); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/field_value.h"
 #include "platform/rtl/string.h"
 
 namespace qb::engine {
@@ -31,6 +32,8 @@ class Statement {
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view utf8);
   void BindBlob(int index, const void* data, size_t size);
+  /// Binds a record value by its storage class.
+  void BindValue(int index, const FieldValue& value);
 
   int ColumnCount() const;
   int ColumnType(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
@@ -39,6 +42,8 @@ class Statement {
   double ColumnDouble(int col) const;
   std::string ColumnText(int col) const;
   std::string_view ColumnBlob(int col) const;
+  /// A column of the current row as a record value, by its storage class.
+  FieldValue ColumnValue(int col) const;
   std::string ColumnName(int col) const;
   /// Declared type of a result column that is a plain table column, else "".
   std::string ColumnDeclType(int col) const;
