@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/figures.h"
 #include "platform/data/ads_connection.h"
 #include "platform/data/ads_table.h"
 #include "platform/engine/connection.h"
@@ -335,12 +336,6 @@ void BM_ScopeCount(benchmark::State& state) {
   }
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b, int times) {
-  return b->Repetitions(times)->ComputeStatistics("min", Min)->DisplayAggregatesOnly(true);
-}
-
 void Register() {
   using benchmark::RegisterBenchmark;
   Repeated(RegisterBenchmark("BM_SqliteWalk", BM_SqliteWalk)->Arg(kLarge)->Unit(benchmark::kMillisecond),
@@ -422,32 +417,6 @@ bool ShowPlans() {
 
 // ---- figures
 
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  FigureReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // Repeated benchmarks count by their fastest repetition, the others by their one run.
-      if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "min" : run.repetitions > 1) continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      time[name] = run.GetAdjustedRealTime();
-      for (const auto& [k, c] : run.counters) counter[name][k] = c.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> time;
-  std::map<std::string, std::map<std::string, double>> counter;
-};
-
-bool Figure(const char* name, double numerator, double denominator, double limit) {
-  const double ratio = denominator > 0 ? numerator / denominator : 0;
-  const bool ok = denominator > 0 && numerator > 0 && ratio <= limit;
-  std::printf("%s ratio=%.2f limit=%.1f %s\n", name, ratio, limit, ok ? "ok" : "FAIL");
-  return ok;
-}
-
-std::string Arg(const char* name, int64_t n) { return std::string(name) + "/" + std::to_string(n); }
 
 }  // namespace
 

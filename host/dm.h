@@ -27,6 +27,10 @@ class Tdm1 : public TDataModule {
   int MakeKumulierteListe(const String& sDokName);
   String GetLangTextFromVariant(TAdsTable* aTable);
   void GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld);
+  /// The default interest of every dunned open item up to `Mahndatum` at `Zinssatz` percent a
+  /// year, one row per item into __output (buchid, belegnr, Zinsen). 0 when done, -1 on a failure;
+  /// rows posted before it stay. No procedure export calls it.
+  int OPTest(double Mahndatum, double Zinssatz);
 
   /// The installation's identifier from the per-user store; '' when none can be had. Never raises.
   String GetTraceKey();

@@ -1,0 +1,98 @@
+// Speed of the default interest (Tdm1::OPTest): one call over a book of N dunned open items with
+// three bookings each, at N = 100,000 against N = 10,000. The work is one query over OP and one
+// booking range per item, so the time must grow linearly.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bench/figures.h"
+#include "bench/host_session.h"
+#include "host/call_frame.h"
+#include "platform/data/ads_table.h"
+#include "platform/rtl/date_time.h"
+
+namespace {
+
+constexpr int64_t kSmall = 10'000;
+constexpr int64_t kLarge = 100'000;
+constexpr int kRepetitions = 3;
+
+std::string DbPath(int64_t items) {
+  const char* d = std::getenv("QB_BENCH_DATA");
+  std::filesystem::path dir = d && *d ? d : ".";
+  std::filesystem::create_directories(dir);
+  return (dir / ("interest_v1_" + std::to_string(items) + ".db")).string();
+}
+
+void BuildBook(int64_t items) {
+  const std::string path = DbPath(items);
+  if (std::filesystem::exists(path)) return;
+  HostSession session(path);
+  auto& c = session.conn();
+  c.ExecuteUtf8("BEGIN");
+  c.ExecuteUtf8(
+      "CREATE TABLE OP (BUCHID Char(12), LFDNR Char(12), OPTYP Char(2), BUCHTEXT Char(40), BELEGNR Char(20), "
+      "PROJEKT Char(20), SOLL Char(10), HABEN Char(10), BRUTTO Double, NETTO Double, STEUER Double, OFFEN Double, "
+      "BEZAHLT Double, MINDERUNG Double, SKONTOI1 Double, SKONTOI2 Double, GEAENDERT Double, FAELLIG Date, "
+      "BELEDDAT Date, ERFASSD Date, NMAHNUNG Date, SKONTOBIS Date, MAHN1 Date, MAHN2 Date, MAHN3 Date, MAHN4 Date, "
+      "MAHNST Integer, USER Integer, ERLEDIGT Logical, ISNETTO Logical, RABUCHEXP Double)");
+  c.ExecuteUtf8(
+      "CREATE TABLE OPBUCH (BUCHID Integer, OPID Char(10), LFD Integer, OPTYP Char(2), UPTYP Char(1), "
+      "SOLL Char(10), HABEN Char(10), BELEGNR Char(20), BUCHTEXT Char(40), USTSCHL Char(4), BETRAG Double, "
+      "DATEVEXP Double, BUCHDATE Date, WERTDATE Date)");
+  const std::string n = std::to_string(items);
+  c.ExecuteUtf8("INSERT INTO OP (BUCHID, BELEGNR, BRUTTO, FAELLIG, MAHNST) WITH RECURSIVE k(i) AS "
+                "(SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n + ") "
+                "SELECT printf('%d', i), 'R-' || i, 1000 + i % 500, date('2019-06-01', '+' || (i % 300) || ' days'), "
+                "1 + i % 3 FROM k");
+  c.ExecuteUtf8("INSERT INTO OPBUCH (BUCHID, OPID, LFD, BETRAG, WERTDATE) WITH RECURSIVE k(i) AS "
+                "(SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 3 * " + n + " - 1) "
+                "SELECT i, printf('%d', 1 + i / 3), 1 + i % 3, 100 * (1 + i % 3), "
+                "date('2019-06-01', '+' || ((1 + i / 3) % 300 + 10 * (1 + i % 3)) || ' days') FROM k");
+  c.ExecuteUtf8("COMMIT");
+  TAdsTable tags;
+  tags.AdsConnection = session.module().DataConn.get();
+  tags.TableName = u"OPBUCH";
+  tags.Open();
+  tags.AdsCreateIndex(u"", u"SOPID", u"'4'+OPID+STR(LFD,3)", u"", u"", 0);
+  tags.Close();
+}
+
+void BM_OPTest(benchmark::State& state) {
+  HostSession session(DbPath(state.range(0)));
+  CurrentModuleScope scope(&session.module());
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.PrepareCall("", "", "buchid Char(12), belegnr Char(20), Zinsen Double");
+    state.ResumeTiming();
+    if (session.module().OPTest(EncodeDate(2020, 6, 1), 8) != 0) state.SkipWithError("OPTest failed");
+  }
+  auto rows = session.conn().Prepare(u"SELECT count(*), sum(Zinsen > 0) FROM __output");
+  rows.Step();
+  state.counters["rows"] = double(rows.ColumnInt(0));
+  state.counters["with_interest"] = double(rows.ColumnInt(1));
+  if (rows.ColumnInt(0) != state.range(0)) state.SkipWithError("not one row per item");
+}
+void Register() {
+  Repeated(benchmark::RegisterBenchmark("BM_OPTest", BM_OPTest), kRepetitions)
+      ->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int64_t n : {kSmall, kLarge}) BuildBook(n);
+  Register();
+  FigureReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const bool ok = Figure("optest_growth", reporter.time[Arg("BM_OPTest", kLarge)],
+                         reporter.time[Arg("BM_OPTest", kSmall)], 12.0);
+  return ok ? 0 : 1;
+}

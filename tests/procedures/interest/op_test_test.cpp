@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "host/call_frame.h"
+#include "platform/data/ads_table.h"
+#include "procedures/interest/interest_arithmetic.h"
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+TEST(InterestArithmeticTest, RoundCurrencyTakesHalvesAwayFromZero) {
+  struct Case {
+    double value, want;
+  } cases[] = {{1.005, 1.01},  {2.675, 2.68},  {1.0049999, 1.00}, {-1.005, -1.01}, {0, 0},
+               {0.004, 0},     {-0.004, 0},    {13.3333, 13.33},  {6.6666, 6.67},  {-2.675, -2.68},
+               {1234.5, 1234.5}, {0.015, 0.02}, {-0.0149, -0.01}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(RoundCurrency(c.value), c.want) << c.value;
+}
+
+TEST(InterestArithmeticTest, DaysBetweenCountsWholeDaysInEitherOrder) {
+  const TDateTime jan1 = EncodeDate(2020, 1, 1);
+  struct Case {
+    TDateTime a, b;
+    int32_t want;
+  } cases[] = {{jan1, jan1, 0},           {jan1 + 0.25, jan1 + 0.75, 0}, {jan1, jan1 + 30.5, 30},
+               {jan1 + 30.5, jan1, 30},   {jan1, EncodeDate(2020, 3, 1), 60}, {jan1 - 0.5, jan1 + 0.4, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DaysBetween(c.a, c.b), c.want) << c.a << " " << c.b;
+}
+
+TEST(InterestArithmeticTest, PeriodInterestOnAYearOf360Days) {
+  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 60, 8), 13.33);
+  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 30, 8), 6.67);
+  EXPECT_DOUBLE_EQ(PeriodInterest(600, 30, 8), 4.00);
+  EXPECT_DOUBLE_EQ(PeriodInterest(0, 30, 8), 0);
+  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 0, 8), 0);
+  EXPECT_DOUBLE_EQ(PeriodInterest(360, 1, 10), 0.1);
+}
+
+class OPTestTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    client_ = &Connect();
+    ASSERT_EQ(Start(1, *client_), 0u);
+    module_ = AEPSessionMgr->GetDM(1);
+    Sql("CREATE TABLE OP (BUCHID Char(12), LFDNR Char(12), OPTYP Char(2), BUCHTEXT Char(40), BELEGNR Char(20), "
+        "PROJEKT Char(20), SOLL Char(10), HABEN Char(10), BRUTTO Double, NETTO Double, STEUER Double, "
+        "OFFEN Double, BEZAHLT Double, MINDERUNG Double, SKONTOI1 Double, SKONTOI2 Double, GEAENDERT Double, "
+        "FAELLIG Date, BELEDDAT Date, ERFASSD Date, NMAHNUNG Date, SKONTOBIS Date, MAHN1 Date, MAHN2 Date, "
+        "MAHN3 Date, MAHN4 Date, MAHNST Integer, USER Integer, ERLEDIGT Logical, ISNETTO Logical, "
+        "RABUCHEXP Double)");
+    Sql("CREATE TABLE OPBUCH (BUCHID Integer, OPID Char(10), LFD Integer, OPTYP Char(2), UPTYP Char(1), "
+        "SOLL Char(10), HABEN Char(10), BELEGNR Char(20), BUCHTEXT Char(40), USTSCHL Char(4), BETRAG Double, "
+        "DATEVEXP Double, BUCHDATE Date, WERTDATE Date)");
+    TAdsTable tags;
+    tags.AdsConnection = module_->DataConn.get();
+    tags.TableName = u"OPBUCH";
+    tags.Open();
+    tags.AdsCreateIndex(u"", u"SOPID", u"'4'+OPID+STR(LFD,3)", u"", u"", 0);
+    tags.Close();
+    PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
+  }
+
+  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
+  void PrepareOutput(const std::string& columns) { client_->PrepareCall("", "", columns); }
+  void Item(const std::string& buchid, const std::string& belegnr, double brutto, const std::string& faellig,
+            const std::string& mahnst) {
+    std::string quoted;
+    for (char ch : belegnr) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    Sql("INSERT INTO OP (BUCHID, BELEGNR, BRUTTO, FAELLIG, MAHNST) VALUES ('" + buchid + "', '" + quoted +
+        "', " + std::to_string(brutto) + ", " + faellig + ", " + mahnst + ")");
+  }
+  void Booking(const std::string& opid, int lfd, double betrag, const std::string& wertdate) {
+    Sql("INSERT INTO OPBUCH (OPID, LFD, BETRAG, WERTDATE) VALUES ('" + opid + "', " + std::to_string(lfd) +
+        ", " + std::to_string(betrag) + ", '" + wertdate + "')");
+  }
+  int Run(double rate = 8) {
+    CurrentModuleScope scope(module_);
+    return module_->OPTest(EncodeDate(2020, 3, 1), rate);
+  }
+  // buchid -> "belegnr|Zinsen" of every __output row.
+  std::map<std::string, std::string> Rows() const {
+    std::map<std::string, std::string> rows;
+    auto st = client_->conn->Prepare(u"SELECT buchid, belegnr, printf('%.2f', Zinsen) FROM __output");
+    while (st.Step()) rows[st.ColumnText(0)] = st.ColumnText(1) + "|" + st.ColumnText(2);
+    return rows;
+  }
+
+  ClientConnection* client_ = nullptr;
+  Tdm1* module_ = nullptr;
+};
+
+TEST_F(OPTestTest, EmptyBookGivesNoRowAndSucceeds) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(OPTestTest, InterestOfDunnedItemsWorkedOutByHand) {
+  // Each item's interest from 1 January 2020 (or its due date) to 1 March 2020 at 8 percent.
+  Item("1", "R-1", 1000, "'01.01.2020'", "1");  // no bookings: 60 days on 1000 = 13.33
+  Item("2", "R-2", 1000, "'01.01.2020'", "2");  // 30 days on 1000 = 6.67, 30 on 600 = 4.00
+  Booking("2", 1, 400, "2020-01-31");
+  Item("3", "R-3", 500, "'01.01.2020'", "1");  // 30 days on 500 = 3.33, then the balance stays 0
+  Booking("3", 1, 800, "2020-01-31");
+  // In index order: 30 days on 1000 = 6.67, balance 0 (not -200), 15 days on 0, then 300 back
+  // for 15 days = 1.00. Stored with the reversal first, so physical order would differ.
+  Item("10", "R-10", 1000, "'01.01.2020'", "3");
+  Booking("10", 2, -300, "2020-02-15");
+  Booking("10", 1, 1200, "2020-01-31");
+  Item("4", "R-4", 1000, "'02.03.2020'", "1");   // due after the dunning date
+  Item("5", "R-5", 1000, "'01.01.2020'", "0");   // never dunned
+  Item("6", "R-6", 1000, "'01.01.2020'", "NULL");  // never dunned
+  Item("7", "R-7", 1000, "NULL", "1");           // no due date: no interest
+  Item("8", "O'Neil", 100, "'01.03.2020'", "1");  // due on the dunning date: 0 days
+  Booking("99", 1, 1000, "2020-01-02");          // a booking of no listed item
+
+  EXPECT_EQ(Run(), 0);
+  std::map<std::string, std::string> want = {
+      {"1", "R-1|13.33"},  {"2", "R-2|10.67"}, {"3", "R-3|3.33"},     {"10", "R-10|7.67"},
+      {"4", "R-4|0.00"},   {"7", "R-7|0.00"},  {"8", "O'Neil|0.00"},
+  };
+  EXPECT_EQ(Rows(), want);
+}
+
+TEST_F(OPTestTest, ItemIdsOfDifferentLengthsKeepTheirOwnBookings) {
+  Item("1", "A", 1000, "'01.01.2020'", "1");
+  Item("11", "B", 1000, "'01.01.2020'", "1");
+  Item(" 12 ", "C", 1000, "'01.01.2020'", "1");  // blanks around the id are not part of the key
+  Booking("11", 1, 1000, "2020-01-01");
+  Booking("12", 1, 1000, "2020-01-01");
+  EXPECT_EQ(Run(), 0);
+  auto rows = Rows();
+  EXPECT_EQ(rows["1"], "A|13.33");
+  EXPECT_EQ(rows["11"], "B|0.00");
+  EXPECT_EQ(rows[" 12"], "C|0.00");
+}
+
+TEST_F(OPTestTest, FailureKeepsPostedRowsAndTheNextCallWorks) {
+  Item("1", "100", 1000, "'01.01.2020'", "1");
+  Item("2", "R-2", 1000, "'01.01.2020'", "1");  // no number: the second row cannot be written
+  PrepareOutput("buchid Char(12), belegnr Integer, Zinsen Double");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"1", "100|13.33"}}));
+
+  PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"1", "100|13.33"}, {"2", "R-2|13.33"}}));
+
+  Sql("DROP TABLE OPBUCH");
+  PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
+  EXPECT_EQ(Run(), -1);
+  EXPECT_TRUE(Rows().empty());
+}
+
+}  // namespace
