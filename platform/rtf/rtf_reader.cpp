@@ -39,12 +39,19 @@ enum class Word : std::uint8_t {
   kAnsicpg,
   kPlain,
   kHidden,
+  kFootnote,
+  kNoteMark,       // \chftn, the automatic number of a footnote
+  kNoteFormat,     // a numbering format of footnotes or endnotes
 };
 
 struct WordInfo {
   Word word;
-  char16_t ch = 0;
+  char16_t ch = 0;  // kChar: the character; kNoteFormat: NoteNumbering in the low bits, and
+                    // kEndnoteFormat for endnotes
 };
+
+enum NoteNumbering : char16_t { kArabic, kLowerAlpha, kUpperAlpha, kLowerRoman, kUpperRoman };
+constexpr char16_t kEndnoteFormat = 0x100;
 
 // Control words we act on, in an open-addressing table: the lookup runs once per control word,
 // the reader's most frequent step.
@@ -104,7 +111,18 @@ const WordTable& Words() {
     w["fldrslt"] = {Word::kBodyDestination};
     w["shpinst"] = {Word::kBodyDestination};  // its \shptxt is a text box's text
     w["shptxt"] = {Word::kBodyDestination};
-    w["footnote"] = {Word::kBodyDestination};
+    w["footnote"] = {Word::kFootnote};
+    w["chftn"] = {Word::kNoteMark};
+    w["ftnnar"] = {Word::kNoteFormat, kArabic};
+    w["ftnnalc"] = {Word::kNoteFormat, kLowerAlpha};
+    w["ftnnauc"] = {Word::kNoteFormat, kUpperAlpha};
+    w["ftnnrlc"] = {Word::kNoteFormat, kLowerRoman};
+    w["ftnnruc"] = {Word::kNoteFormat, kUpperRoman};
+    w["aftnnar"] = {Word::kNoteFormat, kEndnoteFormat | kArabic};
+    w["aftnnalc"] = {Word::kNoteFormat, kEndnoteFormat | kLowerAlpha};
+    w["aftnnauc"] = {Word::kNoteFormat, kEndnoteFormat | kUpperAlpha};
+    w["aftnnrlc"] = {Word::kNoteFormat, kEndnoteFormat | kLowerRoman};
+    w["aftnnruc"] = {Word::kNoteFormat, kEndnoteFormat | kUpperRoman};
     w["par"] = w["sect"] = w["page"] = {Word::kPar};
     w["line"] = w["lbr"] = {Word::kLine};
     w["tab"] = {Word::kTab};
@@ -165,6 +183,38 @@ int CharsetCodePage(int charset, int documentCodePage) {
   }
 }
 
+// The automatic mark of the n-th note (n >= 1).
+String NoteMark(int n, char16_t numbering) {
+  String out;
+  if ((numbering == kLowerAlpha || numbering == kUpperAlpha) && n <= 26 * 10) {
+    // a..z, then aa..zz, and so on
+    const char16_t base = numbering == kLowerAlpha ? u'a' : u'A';
+    out.assign(static_cast<std::size_t>((n - 1) / 26 + 1), char16_t(base + (n - 1) % 26));
+    return out;
+  }
+  if ((numbering == kLowerRoman || numbering == kUpperRoman) && n < 4000) {
+    static constexpr std::pair<int, const char*> kRoman[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    for (const auto& [value, letters] : kRoman)
+      for (; n >= value; n -= value)
+        for (const char* c = letters; *c; ++c)
+          out += numbering == kUpperRoman ? char16_t(*c - 32) : char16_t(*c);
+    return out;
+  }
+  for (const char c : std::to_string(n)) out += static_cast<char16_t>(c);
+  return out;
+}
+
+// Inserts s at pos and moves the cell ends behind it.
+void InsertAt(String& text, std::vector<std::size_t>& cells, std::size_t pos,
+              std::u16string_view s) {
+  pos = std::min(pos, text.size());
+  text.insert(pos, s);
+  for (auto it = std::lower_bound(cells.begin(), cells.end(), pos); it != cells.end(); ++it)
+    *it += s.size();
+}
+
 struct Font {
   int charset = -1;
   int codePage = 0;  // \cpg, 0 = none
@@ -174,6 +224,7 @@ struct Font {
 
 struct GroupState {
   Dest dest = Dest::kBody;
+  bool note = false;  // inside a footnote or endnote
   Dest uprOuter = Dest::kBody;  // destination an \ud inside \upr returns to
   bool hidden = false;
   bool atStart = true;       // no token read in this group yet
@@ -185,12 +236,13 @@ struct GroupState {
 
 class Reader {
  public:
-  explicit Reader(WpDocument& doc) : doc_(doc), text_(doc.text) {}
+  explicit Reader(WpDocument& doc) : doc_(doc), out_(&doc.text), cells_(&doc.cellEnds) {}
 
   void Run(std::string_view rtf) {
     // no byte yields more than one character; pages never written are never touched
-    text_.reserve(text_.size() + rtf.size());
+    doc_.text.reserve(doc_.text.size() + rtf.size());
     RtfTokenizer tokens(rtf);
+    tokens_ = &tokens;
     for (RtfToken t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
       if (t.kind == RtfTokenKind::kText) {
         OnText(t.bytes);
@@ -211,6 +263,8 @@ class Reader {
       }
     }
     Flush();
+    if (S().note) EndNote();  // unbalanced braces
+    AppendNotes();
     if (sawSurrogate_) FixSurrogates();
   }
 
@@ -273,9 +327,10 @@ class Reader {
       pendingDecoder_ = &d;
       return;
     }
-    const std::size_t old = text_.size();
-    text_.resize(old + bytes.size());
-    char16_t* out = text_.data() + old;
+    String& text = *out_;
+    const std::size_t old = text.size();
+    text.resize(old + bytes.size());
+    char16_t* out = text.data() + old;
     for (unsigned char c : bytes) *out++ = d.Byte(c);
   }
 
@@ -288,7 +343,7 @@ class Reader {
     if (!Emitting()) return;
     const CodePageDecoder& d = Decoder();
     if (d.IsSingleByte()) {
-      text_ += d.Byte(byte);
+      *out_ += d.Byte(byte);
     } else {
       pending_ += static_cast<char>(byte);
       pendingDecoder_ = &d;
@@ -297,7 +352,7 @@ class Reader {
 
   void Flush() {
     if (pending_.empty()) return;
-    pendingDecoder_->Decode(pending_, text_);
+    pendingDecoder_->Decode(pending_, *out_);
     pending_.clear();
   }
 
@@ -312,7 +367,7 @@ class Reader {
   }
 
   void Emit(char16_t ch) {
-    if (Emitting()) text_ += ch;
+    if (Emitting()) *out_ += ch;
   }
 
   void OpenGroup() {
@@ -333,7 +388,10 @@ class Reader {
       --overflow_;
       return;
     }
-    if (stack_.size() > 1) stack_.pop_back();  // a stray '}' closes nothing
+    if (stack_.size() <= 1) return;  // a stray '}' closes nothing
+    const bool inNote = S().note;
+    stack_.pop_back();
+    if (inNote && !S().note) EndNote();
   }
 
   void OnSymbol(char c) {
@@ -375,6 +433,10 @@ class Reader {
       case Word::kUpr: s.uprOuter = s.dest; s.dest = Dest::kSkip; Consume(); return;
       case Word::kUd: s.dest = s.uprOuter; Consume(); return;
       case Word::kBodyDestination: Consume(); return;
+      case Word::kFootnote:
+        Consume();
+        if (s.dest == Dest::kBody && !s.note) StartNote(s);  // a note in a note stays in it
+        return;
       default: break;
     }
     if (starred && first) {  // an ignorable destination we do not know
@@ -390,18 +452,18 @@ class Reader {
       case Word::kTab: Emit(kTab); break;
       case Word::kCell:
         if (Emitting()) {
-          doc_.cellEnds.push_back(text_.size());
-          text_ += kTab;
+          cells_->push_back(out_->size());
+          *out_ += kTab;
         }
         break;
       case Word::kRow:
         if (Emitting()) {
           // the last cell's TAB separates nothing
-          if (!doc_.cellEnds.empty() && doc_.cellEnds.back() + 1 == text_.size()) {
-            doc_.cellEnds.pop_back();
-            text_.pop_back();
+          if (!cells_->empty() && cells_->back() + 1 == out_->size()) {
+            cells_->pop_back();
+            out_->pop_back();
           }
-          text_ += kParagraphEnd;
+          *out_ += kParagraphEnd;
         }
         break;
       case Word::kChar: Emit(info.ch); break;
@@ -437,6 +499,20 @@ class Reader {
         SetFont(deff_);
         break;
       case Word::kHidden: s.hidden = !t.hasParam || p != 0; break;
+      case Word::kNoteMark:
+        if (!Emitting()) break;
+        if (s.note) {
+          out_->append(note_.mark);
+          if (!note_.markWritten) note_.markEnd = out_->size();
+          note_.markWritten = true;
+        } else {
+          anchorPending_ = true;  // the note that follows gives the number
+          anchorPos_ = doc_.text.size();
+        }
+        break;
+      case Word::kNoteFormat:
+        numbering_[(info.ch & kEndnoteFormat) ? 1 : 0] = info.ch & ~kEndnoteFormat;
+        break;
       default: break;
     }
   }
@@ -465,23 +541,105 @@ class Reader {
   }
 
   void FixSurrogates() {
-    const std::size_t n = text_.size();
+    String& text = doc_.text;
+    const std::size_t n = text.size();
     for (std::size_t i = start_; i < n; ++i) {
-      const char16_t c = text_[i];
+      const char16_t c = text[i];
       if (c < 0xD800 || c > 0xDFFF) continue;
-      if (c <= 0xDBFF && i + 1 < n && text_[i + 1] >= 0xDC00 && text_[i + 1] <= 0xDFFF) {
+      if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
         ++i;
         continue;
       }
-      text_[i] = u'\uFFFD';
+      text[i] = u'\uFFFD';
     }
   }
 
   static constexpr std::size_t kMaxFonts = 4096;
 
+  // Footnotes and endnotes: each note's text is kept apart and follows the body, on a line of its
+  // own that starts with its mark; an automatic mark also stays at the note's anchor.
+  struct Note {
+    std::size_t start = 0;      // in notes_, before the separator
+    std::size_t textStart = 0;  // in notes_
+    String mark;
+    bool autoMark = false;  // its anchor was \chftn
+    bool markWritten = false;
+    std::size_t markEnd = 0;  // in notes_, after the first mark its text holds
+  };
+
+  // A note whose group begins with \ftnalt is an endnote.
+  bool PeekEndnote() const {
+    RtfTokenizer ahead = *tokens_;
+    for (int i = 0; i < 8; ++i) {
+      const RtfToken t = ahead.Next();
+      if (t.kind != RtfTokenKind::kControlWord) return false;
+      if (t.name == "ftnalt") return true;
+    }
+    return false;
+  }
+
+  void StartNote(GroupState& s) {
+    const int kind = PeekEndnote() ? 1 : 0;
+    note_ = Note{};
+    note_.mark = NoteMark(++noteCount_[kind], numbering_[kind]);
+    if (anchorPending_) {
+      InsertAt(doc_.text, doc_.cellEnds, anchorPos_, note_.mark);
+      anchorPending_ = false;
+      note_.autoMark = true;
+    }
+    note_.start = notes_.size();
+    if (!notes_.empty()) notes_ += kParagraphEnd;
+    note_.textStart = notes_.size();
+    s.note = true;
+    out_ = &notes_;
+    cells_ = &noteCells_;
+  }
+
+  void EndNote() {
+    out_ = &doc_.text;
+    cells_ = &doc_.cellEnds;
+    // paragraph ends and blanks at its end separate nothing
+    std::size_t end = notes_.size();
+    while (end > note_.textStart &&
+           (notes_[end - 1] == kParagraphEnd || notes_[end - 1] == kLineBreak || notes_[end - 1] == u' '))
+      --end;
+    notes_.resize(end);
+    if (end == note_.textStart) {
+      notes_.resize(note_.start);  // an empty note leaves its mark at the anchor only
+      return;
+    }
+    // the mark and the text are two words
+    if (note_.markWritten) {
+      if (note_.markEnd < notes_.size() && notes_[note_.markEnd] > u' ')
+        InsertAt(notes_, noteCells_, note_.markEnd, u" ");
+    } else if (note_.autoMark) {
+      // its text did not repeat the mark
+      if (notes_[note_.textStart] != u' ') InsertAt(notes_, noteCells_, note_.textStart, u" ");
+      InsertAt(notes_, noteCells_, note_.textStart, note_.mark);
+    }
+  }
+
+  void AppendNotes() {
+    if (notes_.empty()) return;
+    String& text = doc_.text;
+    if (text.size() > start_ && text.back() != kParagraphEnd) text += kParagraphEnd;
+    const std::size_t offset = text.size();
+    text += notes_;
+    for (const std::size_t cell : noteCells_) doc_.cellEnds.push_back(offset + cell);
+  }
+
   WpDocument& doc_;
-  String& text_;
-  std::size_t start_ = text_.size();
+  String* out_;                     // the body's text or notes_
+  std::vector<std::size_t>* cells_;  // their cell ends
+  std::size_t start_ = doc_.text.size();
+  const RtfTokenizer* tokens_ = nullptr;
+  String notes_;
+  std::vector<std::size_t> noteCells_;
+  Note note_;
+  int noteCount_[2] = {0, 0};  // footnotes, endnotes
+  char16_t numbering_[2] = {kArabic, kArabic};
+  bool anchorPending_ = false;
+  std::size_t anchorPos_ = 0;
   std::vector<GroupState> stack_{GroupState{}};
   std::size_t overflow_ = 0;
   std::int32_t skip_ = 0;

@@ -16,7 +16,9 @@
 //   numbers and bullets (\listtext, \pntext: they are paragraph formatting, not text);
 // - structure: \par, \sect and \page end a paragraph, \line breaks a line, \tab is a TAB,
 //   table cells (\cell, \nestcell) are separated by TABs, rows (\row, \nestrow) end a paragraph;
-//   footnotes stay in the text where they stand;
+//   footnotes and endnotes follow the body, each on a line of its own that starts with its mark
+//   (\chftn numbers them, \ftnn... and \aftnn... choose the numbering), and an automatic mark
+//   stays at the note's anchor;
 // - characters: \emdash \endash \emspace \enspace \qmspace \bullet \lquote \rquote \ldblquote
 //   \rdblquote, \~ (no-break space), \- (soft hyphen), \_ (non-breaking hyphen U+2011).
 // Formatting is not kept: a read document has default character attributes.

@@ -70,10 +70,49 @@ INSTANTIATE_TEST_SUITE_P(
              "x42"},
         Case{"Hidden", "{\\rtf1 a\\v secret\\v0 b{\\v more}c\\v x\\plain d}", "abcd"},
         Case{"HeadersFooters", "{\\rtf1 {\\header h}{\\footerr f}body}", "body"},
-        Case{"Footnote", "{\\rtf1 a{\\footnote note}b}", "anoteb"},
         Case{"ListNumbers", "{\\rtf1 {\\listtext 1.\\tab}Item{\\pntext \\bullet}}", "Item"},
         Case{"UprPrefersUd", "{\\rtf1 {\\upr{ansi}{\\*\\ud{\\u955?}}}}", "λ"}),
     CaseName);
+
+// Notes follow the body, each on its own line behind its mark; automatic marks stay at the anchor.
+INSTANTIATE_TEST_SUITE_P(
+    Notes, ReaderTest,
+    testing::Values(
+        Case{"AfterTheBody", "{\\rtf1 a{\\footnote note}b}", "ab\r\nnote"},
+        Case{"AutomaticMarks",
+             "{\\rtf1\\ansi\\aftnnrlc Alpha{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} First "
+             "note.} beta{\\super\\chftn}{\\footnote\\pard{\\super\\chftn }Second\\par note\\par}."
+             "\\par Gamma{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} End note.}\\par}",
+             "Alpha1 beta2.\r\nGammai\r\n1 First note.\r\n2 Second\r\nnote\r\ni End note."},
+        Case{"MarkNotRepeatedInNote", "{\\rtf1 x{\\super\\chftn}{\\footnote Plain note} y}",
+             "x1 y\r\n1 Plain note"},
+        Case{"TextBetweenAnchorAndNote", "{\\rtf1 a{\\chftn}b{\\footnote n}c\\par}",
+             "a1bc\r\n1 n"},
+        Case{"CustomMark", "{\\rtf1 See{\\super *}{\\footnote {\\super *} Custom.} here.}",
+             "See* here.\r\n* Custom."},
+        Case{"EmptyNote", "{\\rtf1 a{\\chftn}{\\footnote \\par}b}", "a1b"},
+        Case{"LetterNumbering", "{\\rtf1\\ftnnalc A{\\chftn}{\\footnote x} B{\\chftn}{\\footnote y}}",
+             "Aa Bb\r\na x\r\nb y"},
+        Case{"UnclosedNote", "{\\rtf1 a{\\footnote n", "a\r\nn"},
+        Case{"SkippedNoteText", "{\\rtf1 a{\\footnote {\\*\\x y}{\\v z}n}b}", "ab\r\nn"}),
+    CaseName);
+
+TEST(ReaderNotes, RomanNumbers) {
+  std::string rtf = "{\\rtf1\\ftnnruc ";
+  for (int i = 0; i < 14; ++i) rtf += "{\\chftn}{\\footnote n}";
+  rtf += "}";
+  EXPECT_EQ(PlainOf(rtf),
+            "IIIIIIIVVVIVIIVIIIIXXXIXIIXIIIXIV\r\nI n\r\nII n\r\nIII n\r\nIV n\r\nV n\r\nVI n\r\n"
+            "VII n\r\nVIII n\r\nIX n\r\nX n\r\nXI n\r\nXII n\r\nXIII n\r\nXIV n");
+}
+
+TEST(ReaderNotes, TableCellsInNotesStayCells) {
+  const WpDocument doc = ReadRtf(
+      "{\\rtf1 \\intbl a\\cell b\\cell\\row x{\\footnote \\intbl c\\cell d\\cell\\row}{\\footnote "
+      "e\\tab f}}");
+  EXPECT_EQ(StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, true)),
+            "a\r\nb\r\nx\r\nc\r\nd\r\ne\tf");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, ReaderTest,
