@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/ansi_compose.h"
 #include "platform/rtl/codepage.h"
 
 namespace {
@@ -67,10 +68,12 @@ std::size_t Length(const WpDocument& doc, WpRange range) {
   return range.begin < range.end ? range.end - range.begin : 0;
 }
 
-// The Windows-1252 byte of the character at p, or its stand-in; *next is past it (and past the
-// low half of a surrogate pair).
+bool MayBeMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
+
+// The Windows-1252 byte of the character c, or its stand-in; *next is past it (and past the low
+// half of a surrogate pair).
 char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
-  const char16_t c = *p;
+  const char16_t c = AnsiCanonicalSingleton(*p);
   *next = p + 1;
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
   if (const int b = AnsiByteOf(c); b >= 0) return static_cast<char>(b);
@@ -81,20 +84,40 @@ char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
   return kAnsiReplacement;
 }
 
+// Narrows the character at p, composed with the combining marks behind it where the code page
+// holds the result, into o; returns the end of the output and sets *next past what it narrowed.
+char* AppendAnsiCluster(const char16_t* p, const char16_t* end, char* o, const char16_t** next) {
+  if (end - p > 1 && MayBeMark(p[1])) {
+    const AnsiCluster cluster = ComposeForAnsi({p, static_cast<std::size_t>(end - p)});
+    if (cluster.length > 1) {
+      const char16_t* after = nullptr;
+      *o++ = cluster.composed >= 0 ? static_cast<char>(cluster.composed) : AnsiOf(p, end, &after);
+      // each mark left over is a character the code page lacks
+      const std::size_t left = cluster.length - (cluster.composed >= 0 ? 2 : 1);
+      o = std::fill_n(o, left, kAnsiReplacement);
+      *next = p + cluster.length;
+      return o;
+    }
+  }
+  *o++ = AnsiOf(p, end, next);
+  return o;
+}
+
 // Narrows [p, end) into o; returns the end of the output.
 char* AppendAnsi(const char16_t* p, const char16_t* end, char* o) {
   while (p < end) {
-    // ASCII in blocks of eight, which the compiler turns into vector code
+    // ASCII in blocks of eight, which the compiler turns into vector code; a block followed by a
+    // combining mark goes the slow way, which composes its last letter with the mark
     while (end - p >= 8) {
       char16_t any = 0;
       for (int k = 0; k < 8; ++k) any |= p[k];
-      if (any >= 0x80) break;
+      if (any >= 0x80 || (end - p > 8 && MayBeMark(p[8]))) break;
       for (int k = 0; k < 8; ++k) o[k] = static_cast<char>(p[k]);
       o += 8;
       p += 8;
     }
     if (p == end) break;
-    *o++ = AnsiOf(p, end, &p);
+    o = AppendAnsiCluster(p, end, o, &p);
   }
   return o;
 }

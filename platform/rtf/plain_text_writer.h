@@ -9,8 +9,10 @@
 
 String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs);
 
-/// The plain text as Windows-1252 bytes. Characters the code page lacks become
-/// kAnsiReplacement ('?', one per character, a surrogate pair included), except the
+/// The plain text as Windows-1252 bytes, composed first as Unicode NFC composes it (a letter and
+/// a combining mark that the code page holds as one letter become that letter). Characters the
+/// code page lacks become kAnsiReplacement ('?', one per character, a surrogate pair and each
+/// combining mark left over included), except the
 /// non-breaking hyphen U+2011, which becomes '-', and the en, em and quarter-em spaces, which
 /// become ' ': those come from RTF's own control words and have an obvious stand-in.
 std::string PlainTextToAnsi(std::u16string_view text);

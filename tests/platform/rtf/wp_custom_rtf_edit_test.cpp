@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_error.h"
 #include "platform/rtl/codepage.h"
 
@@ -44,6 +45,53 @@ TEST(RtfEditPlainText, CharactersOutsideAnsiAreSubstituted) {
   EXPECT_EQ(TextOfRtf("{\\rtf1 \\u955?\\u-10240?\\u-8398?x\\_\\emspace\\enspace\\qmspace\\~}"),
             "??x-   \xa0");
 }
+
+TEST(RtfEditPlainText, CombiningAccentsComposeBeforeNarrowing) {
+  EXPECT_EQ(TextOfRtf("{\\rtf1\\ansi\\uc1 bro\\u770?nquios, No\\u769?dulo, ae\\u769?reos}"),
+            "br\xf4nquios, N\xf3" "dulo, a\xe9reos");
+}
+
+// Narrowing composes a letter and a combining mark the way Unicode NFC does, where the code page
+// holds the composed letter; the rest becomes '?', one per character.
+struct ComposeCase {
+  const char* name;
+  std::u16string_view text;
+  std::string_view ansi;
+};
+
+class RtfEditCompose : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(RtfEditCompose, PlainTextAndDocument) {
+  const ComposeCase& c = GetParam();
+  EXPECT_EQ(PlainTextToAnsi(c.text), c.ansi);
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(String(c.text));
+  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), c.ansi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfEditCompose,
+    testing::Values(
+        ComposeCase{"Circumflex", u"o\u0302", "\xf4"},
+        ComposeCase{"CaronUpper", u"S\u030C", "\x8a"},
+        ComposeCase{"CaronLower", u"z\u030C", "\x9e"},
+        ComposeCase{"DiaeresisY", u"Y\u0308y\u0308", "\x9f\xff"},
+        ComposeCase{"Cedilla", u"c\u0327", "\xe7"},
+        ComposeCase{"RingAndTilde", u"A\u030An\u0303", "\xc5\xf1"},
+        ComposeCase{"ToneMarkIsAcute", u"e\u0341", "\xe9"},
+        ComposeCase{"NoSuchLetter", u"x\u0302q\u0301", "x?q?"},
+        ComposeCase{"MarkWithoutLetter", u"\u0302a", "?a"},
+        ComposeCase{"MarkAfterTab", u"e\t\u0301", "e\t?"},
+        ComposeCase{"LetterBeyondTheCodePage", u"\u0416\u0308", "??"},
+        ComposeCase{"SecondAcuteLeftOver", u"e\u0301\u0301", "\xe9?"},
+        ComposeCase{"MarkBelowDoesNotBlock", u"e\u0316\u0301", "\xe9?"},
+        ComposeCase{"SameClassBlocks", u"e\u0305\u0301", "e??"},
+        ComposeCase{"GraphemeJoinerBlocks", u"a\u034F\u0301", "a??"},
+        ComposeCase{"Singletons", u"\u212B\u212A\u037E", "\xc5K;"},
+        ComposeCase{"EndOfAsciiBlock", u"1234567o\u0302", "1234567\xf4"},
+        ComposeCase{"EndOfSecondBlock", u"123456789abcdefe\u0301!", "123456789abcdef\xe9!"},
+        ComposeCase{"AfterSurrogatePair", u"\U0001F600\u0301", "??"}),
+    [](const testing::TestParamInfo<ComposeCase>& p) { return std::string(p.param.name); });
 
 TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
