@@ -1,17 +1,43 @@
 #include "host/call_frame.h"
 
 #include "host/quillbex.h"
+#include "platform/engine/errors.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
-namespace {
-thread_local Tdm1* t_current = nullptr;
+// The slot lives in the platform library: this library keeps no thread-local data that could
+// outlive its unloading.
+Tdm1* CurrentDataModule() { return static_cast<Tdm1*>(TDataModule::CurrentOfThread()); }
+
+CurrentModuleScope::CurrentModuleScope(Tdm1* module) : previous_(CurrentDataModule()) {
+  TDataModule::CurrentOfThread() = module;
 }
+CurrentModuleScope::~CurrentModuleScope() { TDataModule::CurrentOfThread() = previous_; }
 
-Tdm1* CurrentDataModule() { return t_current; }
+namespace {
 
-CurrentModuleScope::CurrentModuleScope(Tdm1* module) : previous_(t_current) { t_current = module; }
-CurrentModuleScope::~CurrentModuleScope() { t_current = previous_; }
+// Closes tblInput and tblOutput when the call ends, however it ends: the next call opens them
+// afresh on its own __input and __output, and an appended row that was not posted goes.
+class CallTablesCloser {
+ public:
+  explicit CallTablesCloser(Tdm1& module) : module_(module) {}
+  ~CallTablesCloser() {
+    for (TAdsTable* table : {module_.tblInput.get(), module_.tblOutput.get()}) {
+      try {
+        table->Close();
+      } catch (...) {
+        // Closing releases memory only; nothing of it reaches the client.
+      }
+    }
+  }
+  CallTablesCloser(const CallTablesCloser&) = delete;
+  CallTablesCloser& operator=(const CallTablesCloser&) = delete;
+
+ private:
+  Tdm1& module_;
+};
+
+}  // namespace
 
 void WriteErrorRow(Tdm1& module, int64_t code, const String& message) {
   module.DataConn->Execute(u"INSERT INTO __error VALUES ( " + IntToStr(code) + u", " + QuotedStr(message) + u" )");
@@ -47,7 +73,7 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
                       const std::function<uint32_t(Tdm1&)>& steps) {
   Tdm1* module = nullptr;
   try {
-    if (!AEPSessionMgr) return 5121;
+    if (!AEPSessionMgr) return qb::engine::kErrMisuse;
     module = AEPSessionMgr->GetDM(int32_t(ulConnectionID));
   } catch (const EADSDatabaseError& e) {
     return e.ACEErrorCode;
@@ -55,6 +81,7 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
     return 1;
   }
   CurrentModuleScope scope(module);
+  CallTablesCloser closer(*module);
   if (count == RowCount::kOneAfterLookup && pulNumRowsAffected) *pulNumRowsAffected = 1;
   try {
     uint32_t rows = steps(*module);

@@ -2,11 +2,26 @@
 
 #include "host/call_frame.h"
 #include "platform/data/ads_settings.h"
+#include "platform/engine/errors.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
-std::unique_ptr<TAdsAEPSessionMgr> AEPSessionMgr;
+namespace {
+
+// Holds the registry without a static destructor: the unload step is the one place that frees
+// it, also when the process exits with the library still loaded (a static destructor would run
+// first and free it a second time).
+union RegistrySlot {
+  constexpr RegistrySlot() : registry() {}
+  ~RegistrySlot() {}
+  std::unique_ptr<TAdsAEPSessionMgr> registry;
+};
+constinit RegistrySlot g_registry_slot;
+
+}  // namespace
+
+constinit std::unique_ptr<TAdsAEPSessionMgr>& AEPSessionMgr = g_registry_slot.registry;
 
 void LibraryAttach() {
   // The C++ run time is multi-threaded from the start; nothing to switch.
@@ -28,7 +43,7 @@ uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
     CurrentModuleScope scope(module);
     module->DataConn->SetHandle(hConnection, true);
     AdsSetDateFormat(hConnection, "DD.MM.YYYY");
-    if (!AEPSessionMgr) throw EADSDatabaseError(5121, kSSessionNotFound);
+    if (!AEPSessionMgr) throw EADSDatabaseError(qb::engine::kErrMisuse, kSSessionNotFound);
     AEPSessionMgr->AddDM(int32_t(ulConnectionID), std::move(owned));
     module->DataConn->Execute(kCreateLangtextSql);
     module->DataConn->Execute(kCreateTxdataSql);

@@ -9,8 +9,9 @@
 
 #define QB_EXPORT extern "C" __attribute__((visibility("default")))
 
-/// The one session registry of the process; exists from load to unload.
-extern std::unique_ptr<TAdsAEPSessionMgr> AEPSessionMgr;
+/// The one session registry of the process; exists from load to unload. Only the load and
+/// unload steps make and free it.
+extern std::unique_ptr<TAdsAEPSessionMgr>& AEPSessionMgr;
 
 /// The library's load step (its main block).
 void LibraryAttach();

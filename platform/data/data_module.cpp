@@ -10,3 +10,8 @@ void TDataModule::Deleter::operator()(TDataModule* module) const {
   module->DoDestroy();
   delete module;
 }
+
+TDataModule*& TDataModule::CurrentOfThread() {
+  thread_local TDataModule* current = nullptr;
+  return current;
+}

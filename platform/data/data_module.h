@@ -18,6 +18,10 @@ class TDataModule : public TComponent {
 
   /// Makes a module of class T with no owner and runs its OnCreate; a module whose making
   /// fails is freed (OnDestroy included) before the error goes on.
+  /// The data module whose call runs on this thread (null outside a call). Kept by the class
+  /// library, which stays loaded, rather than by the procedure library that sets it.
+  static TDataModule*& CurrentOfThread();
+
   template <class T>
   static Ptr<T> Create() {
     std::lock_guard lock(StreamingLock());

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <map>
+
 
 #include "platform/rtl/registry.h"
 #include "tests/server/server_fixture.h"
@@ -105,6 +108,14 @@ TEST_F(CliTest, MissingLibraryIsAClearError) {
       << o.err;
 }
 
+TEST_F(CliTest, AHostThatExitsWithTheLibraryLoadedExitsCleanly) {
+  std::string cmd = "exec " + Quote(QB_UNLOAD_PROBE) + " " + Quote(QB_QUILLBEX_AEP) + " 2>" + Quote(dir_.File("stderr"));
+  int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << ": "
+                              << ReadFile(dir_.File("stderr"));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadFile(dir_.File("stderr"));
+}
+
 TEST_F(CliTest, ShellReadsStatementsAcrossLinesAndStopsAtQuit) {
   Outcome o = Quillbex("shell " + Quote(db_) + " --format json",
                        "CREATE TABLE t (a Char(5));\n"
@@ -149,6 +160,57 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
   EXPECT_NE(second.out.find(id), std::string::npos) << "same server id after rebuilding";
   Outcome gone = Run("SELECT * FROM leftover;");
   EXPECT_NE(gone.err.find("leftover"), std::string::npos) << "the rebuilt database starts empty";
+}
+
+}  // namespace
+
+namespace {
+
+// "statement N: message" lines of a run, by N.
+std::map<int, std::string> ErrorsByStatement(const std::string& err) {
+  std::map<int, std::string> out;
+  for (const auto& line : Lines(err)) {
+    int n = 0;
+    if (std::sscanf(line.c_str(), "statement %d:", &n) == 1) out[n] = line.substr(line.find(':') + 2);
+  }
+  return out;
+}
+
+TEST_F(CliTest, ACallAfterAFailedOneAnswersAsOnAFreshConnection) {
+  const std::string declarations =
+      "CREATE PROCEDURE AufmassOhneDokname (DOKUMENT Char(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN "
+      "LIBRARY Quillbex;\n"
+      "CREATE PROCEDURE GetAufmassData (DOKNAME Char(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN "
+      "LIBRARY Quillbex;\n"
+      "CREATE PROCEDURE OpDataKurz (OPTYP Char(5), Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;\n"
+      "CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(20), KontoVon Char(20), "
+      "KontoBis Char(20), FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10), "
+      "Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;\n"
+      "CREATE PROCEDURE SetLangTextOhneRes (Text Memo, Other Memo OUTPUT) FUNCTION SetLangText IN LIBRARY "
+      "Quillbex;\n"
+      "CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;\n";
+  // Statements 7 to 14: each failing call is followed by a well-formed one.
+  const std::vector<std::pair<std::string, std::string>> calls = {
+      {"EXECUTE PROCEDURE AufmassOhneDokname('D9');", "EXECUTE PROCEDURE GetAufmassData('D1');"},
+      {"EXECUTE PROCEDURE OpDataKurz('R');", "EXECUTE PROCEDURE GetOpData('R', '1', '9', '', '', '', '', '', '');"},
+      {"EXECUTE PROCEDURE SetLangTextOhneRes('Adios');", "EXECUTE PROCEDURE SetLangText('Hola');"},
+      {"EXECUTE PROCEDURE SetLangText('Hola');", "EXECUTE PROCEDURE SetLangText('Hola');"},
+  };
+  std::string after_failures = declarations, fresh = declarations;
+  for (const auto& [bad, good] : calls) {
+    after_failures += bad + "\n" + good + "\n";
+    fresh += "SELECT 1 AS filler;\n" + good + "\n";
+  }
+  Outcome a = Run(after_failures);
+  db_ = dir_.File("fresh.db");
+  Outcome b = Run(fresh);
+  auto a_errors = ErrorsByStatement(a.err), b_errors = ErrorsByStatement(b.err);
+  for (int n = 7; n < 7 + 2 * int(calls.size()); n += 2) {
+    EXPECT_TRUE(a_errors.count(n)) << "statement " << n << " fails: " << a.err;
+    EXPECT_EQ(a_errors[n + 1], b_errors[n + 1]) << "statement " << n + 1;
+  }
+  EXPECT_NE(a_errors[7].find("'DOKNAME'"), std::string::npos) << a_errors[7];
+  EXPECT_NE(a_errors[9].find("'NummerVon'"), std::string::npos) << a_errors[9];
 }
 
 }  // namespace

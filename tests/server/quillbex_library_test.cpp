@@ -1,5 +1,8 @@
 // The server driving the real Quillbex.aep: the server identifier, the frames of the
 // procedures whose business methods are still missing, Shutdown, and concurrent sessions.
+#include <elf.h>
+
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,23 @@ class QuillbexLibraryTest : public ServerTest {
     return rs.rows.empty() ? "" : rs.rows[0][0].Display();
   }
 };
+
+// The server unloads the library while threads that called it live on (and sanitizers scan
+// their thread-local blocks at exit): the library must not carry thread-local data of its own.
+TEST(QuillbexLibraryFile, HoldsNoThreadLocalData) {
+  std::ifstream in(QB_QUILLBEX_AEP, std::ios::binary);
+  Elf64_Ehdr header{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4), std::string(ELFMAG, 4));
+  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+  ASSERT_GT(header.e_phnum, 0);
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    in.seekg(std::streamoff(header.e_phoff + Elf64_Off(i) * header.e_phentsize));
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+    EXPECT_NE(segment.p_type, uint32_t(PT_TLS)) << "program header " << i;
+  }
+}
 
 TEST_F(QuillbexLibraryTest, ServerIdIsMadeOnceAndKept) {
   auto session = server_->Connect();
