@@ -5,6 +5,7 @@
 #include "platform/engine/errors.h"
 #include "platform/engine/storage_functions.h"
 #include "platform/engine/table_schema.h"
+#include "platform/rtl/exceptions.h"
 
 namespace qb::engine {
 
@@ -47,6 +48,17 @@ int64_t Connection::Run(const DialectStatement& st) {
       IndexTag tag;
       tag.name = st.tag;
       tag.descending = st.descending;
+      if (!st.sql.empty()) {
+        tag.expression = st.sql;
+        try {
+          xbase::Expression key(Utf8ToString(st.sql), SchemaOf(table));
+          key.KeyWidth();
+          for (size_t i = 0; i < key.Fields().size(); ++i) tag.fields += (i ? ";" : "") + StringToUtf8(key.Fields()[i]);
+        } catch (const EADSDatabaseError& e) {
+          Raise(e.ACEErrorCode, "Ungültiger Schlüsselausdruck für Index " + st.tag + " auf " + table.name + ": " +
+                                    st.sql + " (" + StringToUtf8(e.Message()) + ")");
+        }
+      }
       for (size_t i = 0; i < st.columns.size(); ++i) {
         int pos = table.Find(st.columns[i]);
         if (pos < 0) Raise(kErrSql, "Spalte nicht gefunden: " + st.columns[i] + " in " + table.name);

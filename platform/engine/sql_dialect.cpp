@@ -344,8 +344,30 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
       st.tag = NameOf(t[i++]);
       if (!Is(t[i++], "ON")) Unsupported("ON expected after the index name");
       st.table = TableNameAt(t, i);
-      if (!IsP(t[i], "(")) Unsupported("Column list expected for index " + st.tag);
+      if (!IsP(t[i], "(")) Unsupported("Column list or key expression expected for index " + st.tag);
       size_t close = Closing(t, i);
+      // A list of plain column names (each optionally ASC or DESC) keys on the columns;
+      // anything else between the parentheses is one xBase key expression.
+      bool column_list = true;
+      for (size_t k = i + 1; k < close && column_list; ++k) {
+        if (k == i + 1 || IsP(t[k - 1], ",")) {
+          column_list = IsName(t[k]);
+        } else if (IsP(t[k], ",")) {
+          column_list = true;
+        } else {
+          column_list = (Is(t[k], "ASC") || Is(t[k], "DESC")) && (k + 1 == close || IsP(t[k + 1], ","));
+        }
+      }
+      if (!column_list) {
+        size_t end = close;
+        if (end > i + 2 && (Is(t[end - 1], "DESC") || Is(t[end - 1], "ASC"))) {
+          st.descending = Is(t[end - 1], "DESC");
+          --end;
+        }
+        st.sql = Join(t, i + 1, end);
+        while (!st.sql.empty() && std::isspace(static_cast<unsigned char>(st.sql.front()))) st.sql.erase(0, 1);
+        return st;
+      }
       for (size_t k = i + 1; k < close; ++k) {
         if (IsP(t[k], ",")) continue;
         if (Is(t[k], "DESC")) {
@@ -353,7 +375,6 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
           continue;
         }
         if (Is(t[k], "ASC")) continue;
-        if (!IsName(t[k])) Unsupported("Column name expected in index " + st.tag);
         st.columns.push_back(NameOf(t[k]));
       }
       if (st.columns.empty()) Unsupported("Index " + st.tag + " names no column");

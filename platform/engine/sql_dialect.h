@@ -6,7 +6,8 @@
 //   - INSERT and UPDATE pass their values through qb_store() so that every value reaches the
 //     table in its storage form (character values without trailing blanks, dates as ISO text,
 //     logical values as 0/1);
-//   - CREATE INDEX tag ON table (col, ...) and DROP INDEX table.tag work on index tags;
+//   - CREATE INDEX tag ON table (col, ...) or (xBase key expression) [DESC] and
+//     DROP INDEX table.tag work on index tags;
 //   - anything else passes through unchanged; SQLite's own error reports what it cannot run.
 #pragma once
 
@@ -21,7 +22,8 @@ namespace qb::engine {
 struct DialectStatement {
   enum class Kind { kPlain, kCreateIndex, kDropIndex, kDropTable };
   Kind kind = Kind::kPlain;
-  std::string sql;  // SQLite text for kPlain and kDropTable
+  std::string sql;  // SQLite text for kPlain and kDropTable; kCreateIndex: an xBase key expression
+                    // in place of `columns`
   // kCreateIndex / kDropIndex / kDropTable:
   std::string table;
   std::string tag;

@@ -265,3 +265,76 @@ TEST_F(TableTest, ScopeTextsTakeEffectOnlyWhenTheScopeIsSwitchedOn) {
   table_->SetScoped(true);
   EXPECT_EQ(Names(*table_), (Names_{u"Abel", u"Abelt", u"Meier", u"Meyer"}));
 }
+
+TEST_F(TableTest, SqlIndexTagsTakeKeyExpressionsOnOrdinaryAndTemporaryTables) {
+  conn_.Execute(u"CREATE TABLE OPBUCH (OPID Char(10), LFD Integer)");
+  // Record numbers 1..6; record 5 repeats the key of record 1.
+  conn_.Execute(u"INSERT INTO OPBUCH VALUES ('A', 2), ('B', 1), ('A', 1), ('A', 10), ('A', 2), ('AB', 1)");
+  conn_.Execute(u"CREATE INDEX SOPIDJ ON OPBUCH (OPID+STR(LFD,3))");
+  conn_.Execute(u"create index SOPID on opbuch ( '4' + OPID+STR( LFD , 3 ) )");
+  auto t = Open(u"OPBUCH");
+  ASSERT_EQ(t->IndexDefs().size(), 2u);
+  t->SetIndexName(u"SOPIDJ");
+  EXPECT_EQ(t->AdsGetIndexExpr(), u"OPID+STR(LFD,3)");
+  // Keys "A           1" < "A           2" (twice, insertion order) < "A          10" < "AB ..." < "B ...".
+  EXPECT_EQ(WalkAll(*t), (Recs{3, 1, 5, 4, 6, 2}));
+  // The 13-character scope of one item's bookings leaves out the longer item number "AB".
+  const String a = u"A         ";
+  t->SetScopeStart(a + u"   ");
+  t->SetScopeEnd(a + u"999");
+  t->SetScoped(true);
+  EXPECT_EQ(WalkAll(*t), (Recs{3, 1, 5, 4}));
+  t->SetScoped(false);
+  t->SetIndexName(u"SOPID");
+  EXPECT_TRUE(t->AdsSeek(u"4A           2", stHARD));
+  EXPECT_EQ(t->RecNo(), 1);
+  EXPECT_FALSE(t->AdsSeek(u"A           2", stHARD));
+
+  conn_.Execute(u"CREATE TABLE #OP2REP (OPBELEGNR Char(20), NUMMER Char(5), BETRAG Double)");
+  conn_.Execute(u"INSERT INTO #op2rep VALUES ('R2', '10', 1), ('R1', '20', 2), ('R1', '10', 3), ('R1', '10', 4)");
+  conn_.Execute(u"CREATE INDEX SBELEGNR ON #OP2REP (OPBELEGNR+NUMMER)");
+  conn_.Execute(u"CREATE INDEX SBETRAG ON #OP2REP (STR(BETRAG,5,1) DESC)");
+  auto r = Open(u"#OP2REP");
+  r->SetIndexName(u"SBELEGNR");
+  EXPECT_EQ(WalkAll(*r), (Recs{3, 4, 2, 1}));
+  const String key = u"R1                  10   ";
+  ASSERT_EQ(key.size(), 25u);
+  r->SetScopeStart(key);
+  r->SetScopeEnd(key);
+  r->SetScoped(true);
+  EXPECT_EQ(WalkAll(*r), (Recs{3, 4}));
+  r->SetScoped(false);
+  r->SetIndexName(u"SBETRAG");
+  EXPECT_EQ(WalkAll(*r), (Recs{4, 3, 2, 1}));
+}
+
+TEST_F(TableTest, BadIndexKeyExpressionsAreErrorsNamingTheExpression) {
+  conn_.Execute(u"CREATE TABLE #OP2REP (OPBELEGNR Char(20), NUMMER Char(5), BETRAG Double)");
+  const char16_t* bad[] = {
+      u"OPBELEGNR+NOSUCH",       // unknown field
+      u"OPBELEGNR+BETRAG",       // character plus number
+      u"OPBELEGNR+",             // syntax
+      u"OPBELEGNR, NUMMER+",     // a list that is no column list
+      u"UPPER(OPBELEGNR",        // unbalanced inside
+  };
+  for (const char16_t* expr : bad) {
+    SCOPED_TRACE(StringToUtf8(expr));
+    try {
+      conn_.Execute(String(u"CREATE INDEX BAD ON #OP2REP (") + expr + u")");
+      ADD_FAILURE() << "no error";
+    } catch (const EADSDatabaseError& e) {
+      String want = String(expr);
+      // The unbalanced one fails before its text is known as a key expression.
+      if (String(expr) != u"UPPER(OPBELEGNR") {
+        EXPECT_NE(e.Message().find(want), String::npos) << StringToUtf8(e.Message());
+      }
+    }
+  }
+  // Nothing half made: the table has no tag and the good statement still works after the failures.
+  auto r = Open(u"#OP2REP");
+  EXPECT_TRUE(r->IndexDefs().empty());
+  conn_.Execute(u"CREATE INDEX SBELEGNR ON #OP2REP (OPBELEGNR+NUMMER)");
+  EXPECT_EQ(Open(u"#OP2REP")->IndexDefs().size(), 1u);
+  // An unknown column in a plain column list keeps its own message.
+  EXPECT_THROW(conn_.Execute(u"CREATE INDEX X ON #OP2REP (NOSUCH)"), EADSDatabaseError);
+}
