@@ -15,7 +15,3 @@ int Tdm1::GetOPData(const String&, const String&, const String&, const String&, 
 }
 
 int Tdm1::MakeKumulierteListe(const String&) { Missing(u"MakeKumulierteListe"); }
-
-String Tdm1::GetLangTextFromVariant(TAdsTable*) { Missing(u"GetLangTextFromVariant"); }
-
-void Tdm1::GetBlobFromText(TAdsTable*, const String&, const String&) { Missing(u"GetBlobFromText"); }

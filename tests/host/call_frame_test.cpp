@@ -88,8 +88,6 @@ TEST_F(HostTest, ProceduresWithoutTheirMethodReportAClearErrorRow) {
        "FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10)",
        "'', '', '', '', '', '', '', '', ''", "GetOPData", 4711},
       {GetAufmassData, "DOKNAME Char(20)", "'RE1'", "MakeKumulierteListe", 4711},
-      {GetLangText, "RTFData Blob", "x'7B5C727466317D'", "GetLangTextFromVariant", 1},
-      {SetLangText, "Text Memo", "'abc'", "GetBlobFromText", 1},
   };
   for (const auto& k : cases) {
     c.PrepareCall(k.columns, k.values);

@@ -151,9 +151,11 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
       "EXECUTE PROCEDURE GetAufmassData('D');\n"
       "EXECUTE PROCEDURE GetLangText('{\\rtf1 x}');\n"
       "EXECUTE PROCEDURE SetLangText('x');\n");
-  // All four are declared: the library itself answers, with its "not available" error rows.
-  EXPECT_EQ(Lines(calls.err).size(), 4u) << calls.err;
+  // All four are declared: the library itself answers, the two without their business method
+  // with their "not available" error rows.
+  EXPECT_EQ(Lines(calls.err).size(), 2u) << calls.err;
   for (const auto& line : Lines(calls.err)) EXPECT_NE(line.find("Error 1: "), std::string::npos) << line;
+  EXPECT_NE(calls.out.find("LANGTEXTOK"), std::string::npos) << calls.out;
 
   Outcome second = Quillbex("demo " + Quote(dir));
   ASSERT_EQ(second.status, 0) << second.err;

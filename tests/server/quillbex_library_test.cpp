@@ -73,8 +73,6 @@ TEST_F(QuillbexLibraryTest, MissingBusinessMethodsReachTheClientAsErrorRows) {
   const Case cases[] = {
       {"EXECUTE PROCEDURE GetOpData('R', '', '', '', '', '', '', '', '')", "GetOPData"},
       {"EXECUTE PROCEDURE GetAufmassData('DOC1')", "MakeKumulierteListe"},
-      {"EXECUTE PROCEDURE GetLangText('{\\rtf1 Hallo}')", "GetLangTextFromVariant"},
-      {"EXECUTE PROCEDURE SetLangText('Hallo')", "GetBlobFromText"},
   };
   auto session = server_->Connect();
   for (const auto& c : cases) {

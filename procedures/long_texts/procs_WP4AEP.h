@@ -1,0 +1,27 @@
+// Long texts between RTF and plain text, through a windowless word-processing document.
+// The text forms make a document of their own for each conversion and free it before they
+// return; the editor forms work on the document the caller passes and neither make nor free it.
+// Results are 8-bit Windows-1252 text widened to String: plain text keeps only what that code
+// page holds, RTF carries everything else as Unicode escapes.
+#pragma once
+
+#include "platform/rtf/wp_char_attr.h"
+#include "platform/rtl/string.h"
+
+class TWPCustomRtfEdit;
+
+/// Non-empty and starting with exactly "{\rtf" (letter case counts, no leading blank).
+bool IsRTF(const String& sText);
+
+/// The plain text of sText when it is RTF; any other text unchanged, the empty text as it is.
+String GetTextFromRTF(const String& sText);
+/// The same on the caller's document; loads into it without clearing it first. A null
+/// document gives the empty text for RTF.
+String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText);
+
+/// The RTF of aText with one font, size (points), colour and weight over the whole text; the
+/// empty text for an empty or blank-only aText.
+String ConvertTextToRTF(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold);
+/// The same on the caller's document, which is cleared first. A null document gives the empty text.
+String ConvertTextToRTF(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
+                        TColor iColor, bool bBold);

@@ -1,0 +1,17 @@
+#include "platform/rtf/wp_custom_rtf_edit.h"
+#include "platform/rtl/codepage.h"
+#include "procedures/long_texts/procs_WP4AEP.h"
+
+String GetTextFromRTF(const String& sText) {
+  if (!IsRTF(sText)) return sText;  // no document for a text that is not RTF
+  auto WpRt = TWPCustomRtfEdit::CreateDynamic();
+  return GetTextFromRTF(WpRt.get(), sText);
+}
+
+String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText) {
+  if (!IsRTF(sText)) return sText;
+  if (WpRt == nullptr) return String();
+  WpRt->LoadFromString(sText, u"RTF-novariables", false);
+  WpRt->CheckHasBody();
+  return AnsiToString(WpRt->AsANSIString(u"ANSI", false, false));
+}
