@@ -120,6 +120,7 @@ TEST_F(SecondCallTest, EveryExportAnswersAfterAFailedCallAsOnAFreshConnection) {
          Prepare(c, kGetLangText);
          uint32_t rows;
          GetLangText(1, c.handle, &rows);
+         c.conn->Execute(u"DELETE FROM #Langtext");  // its answer, not a leftover of the frame
          Prepare(c, kGetOpData);
        },
        Nothing},

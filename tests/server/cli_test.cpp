@@ -190,13 +190,14 @@ TEST_F(CliTest, ACallAfterAFailedOneAnswersAsOnAFreshConnection) {
       "Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;\n"
       "CREATE PROCEDURE SetLangTextOhneRes (Text Memo, Other Memo OUTPUT) FUNCTION SetLangText IN LIBRARY "
       "Quillbex;\n"
-      "CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;\n";
-  // Statements 7 to 14: each failing call is followed by a well-formed one.
+      "CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;\n"
+      "CREATE PROCEDURE SetLangTextOhneText (Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;\n";
+  // Statements 8 to 15: each failing call is followed by a well-formed one.
   const std::vector<std::pair<std::string, std::string>> calls = {
       {"EXECUTE PROCEDURE AufmassOhneDokname('D9');", "EXECUTE PROCEDURE GetAufmassData('D1');"},
       {"EXECUTE PROCEDURE OpDataKurz('R');", "EXECUTE PROCEDURE GetOpData('R', '1', '9', '', '', '', '', '', '');"},
       {"EXECUTE PROCEDURE SetLangTextOhneRes('Adios');", "EXECUTE PROCEDURE SetLangText('Hola');"},
-      {"EXECUTE PROCEDURE SetLangText('Hola');", "EXECUTE PROCEDURE SetLangText('Hola');"},
+      {"EXECUTE PROCEDURE SetLangTextOhneText();", "EXECUTE PROCEDURE SetLangText('Hola');"},
   };
   std::string after_failures = declarations, fresh = declarations;
   for (const auto& [bad, good] : calls) {
@@ -207,12 +208,13 @@ TEST_F(CliTest, ACallAfterAFailedOneAnswersAsOnAFreshConnection) {
   db_ = dir_.File("fresh.db");
   Outcome b = Run(fresh);
   auto a_errors = ErrorsByStatement(a.err), b_errors = ErrorsByStatement(b.err);
-  for (int n = 7; n < 7 + 2 * int(calls.size()); n += 2) {
+  const int first = 8;
+  for (int n = first; n < first + 2 * int(calls.size()); n += 2) {
     EXPECT_TRUE(a_errors.count(n)) << "statement " << n << " fails: " << a.err;
     EXPECT_EQ(a_errors[n + 1], b_errors[n + 1]) << "statement " << n + 1;
   }
-  EXPECT_NE(a_errors[7].find("'DOKNAME'"), std::string::npos) << a_errors[7];
-  EXPECT_NE(a_errors[9].find("'NummerVon'"), std::string::npos) << a_errors[9];
+  EXPECT_NE(a_errors[first].find("'DOKNAME'"), std::string::npos) << a_errors[first];
+  EXPECT_NE(a_errors[first + 2].find("'NummerVon'"), std::string::npos) << a_errors[first + 2];
 }
 
 }  // namespace

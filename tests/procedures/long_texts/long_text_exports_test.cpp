@@ -236,9 +236,7 @@ void LongTextExportsTest::SetLangTextFailures(bool then_again) {
 
 TEST_F(LongTextExportsTest, SetLangTextFailureTable) { SetLangTextFailures(false); }
 
-// Fails while a failed call leaves its __output row pending in tblOutput: the common call frame
-// is to close the module's tables after every call.
-TEST_F(LongTextExportsTest, DISABLED_SetLangTextWorksAgainAfterEachFailure) { SetLangTextFailures(true); }
+TEST_F(LongTextExportsTest, SetLangTextWorksAgainAfterEachFailure) { SetLangTextFailures(true); }
 
 TEST_F(LongTextExportsTest, SetLangTextWithoutItsTableWritesOneErrorRow) {
   c_->conn->ExecuteUtf8("DROP TABLE #txdata");
