@@ -56,7 +56,8 @@ ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
     throw ServerError(errors.front().code, message);
   }
   if (rc != 0)
-    throw ServerError(rc, fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
+    throw ServerError(kErrProcedureFailed,
+                      fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
   ResultSet out = ReadOutputRows(conn);
   out.changes = rows_affected;
   return out;

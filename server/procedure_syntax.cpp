@@ -110,6 +110,8 @@ class Parser {
   std::string Name(std::string_view role) {
     if (Peek().kind != Token::Kind::kWord && Peek().kind != Token::Kind::kName) Expected(role);
     if (Peek().text.empty()) SyntaxError(fmt::format("{}: empty {}", what_, role));
+    // C functions would see the name cut at the NUL and find another file or export.
+    if (Peek().text.find('\0') != std::string::npos) SyntaxError(fmt::format("{}: {} contains a NUL byte", what_, role));
     return tokens_[pos_++].text;
   }
   int Number(std::string_view role) {

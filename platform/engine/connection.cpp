@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/storage_functions.h"
 #include "platform/engine/table_schema.h"
@@ -27,6 +28,7 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   // seek into a large table costs no system call per page.
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
   RegisterStorageFunctions(*conn);
+  GuardConnection(db);
   return conn;
 }
 

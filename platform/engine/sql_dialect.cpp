@@ -329,6 +329,12 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
   std::vector<Token> t = Tokenize(sql);
   // Pad the end so look-ahead never leaves the vector.
   for (int k = 0; k < 4; ++k) t.push_back({Tok::kEnd, "", ""});
+  // A statement writes its own database only; other files are the host's business.
+  if (Is(t[0], "ATTACH") || Is(t[0], "DETACH"))
+    Unsupported(Upper(t[0].text) + " is not allowed: a statement works on its own database only");
+  if (Is(t[0], "VACUUM"))
+    for (const auto& tok : t)
+      if (Is(tok, "INTO")) Unsupported("VACUUM INTO is not allowed: it writes a file outside the database");
   if (Is(t[0], "CREATE")) {
     size_t i = 1;
     bool temp_keyword = Is(t[i], "TEMP") || Is(t[i], "TEMPORARY");

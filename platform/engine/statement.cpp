@@ -1,5 +1,6 @@
 #include "platform/engine/statement.h"
 
+#include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
 
 namespace qb::engine {
@@ -7,6 +8,10 @@ namespace qb::engine {
 void RaiseSqlite(sqlite3* db, int rc, std::string_view context) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int primary = rc & 0xFF;
+  if (primary == SQLITE_AUTH) {
+    std::string why = TakeRefusal();
+    if (!why.empty()) msg = "Not allowed: " + why;
+  }
   uint32_t code = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kErrBusy
                   : primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL ||
                           primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_READONLY

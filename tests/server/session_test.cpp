@@ -82,7 +82,7 @@ TEST_F(SessionTest, FailuresReachTheClientWithCodeAndMessage) {
       {"EXECUTE PROCEDURE Missing()", qb::server::kErrLibrary, "NoSuchLib.aep"},
       {"EXECUTE PROCEDURE Old()", qb::server::kErrLibrary, "interface version 2"},
       {"EXECUTE PROCEDURE NoExport()", qb::server::kErrLibrary, "no export 'NoSuchExport'"},
-      {"EXECUTE PROCEDURE FailCode()", 4242, "answered 4242"},
+      {"EXECUTE PROCEDURE FailCode()", qb::server::kErrProcedureFailed, "FailCode answered 4242"},
       {"EXECUTE PROCEDURE FailRow()", -1, "it's broken"},
       {"EXECUTE PROCEDURE Echo(abc)", qb::server::kErrProcedureSyntax, "not a literal"},
       {"EXECUTE PROCEDURE Echo('open)", qb::server::kErrProcedureSyntax, "Unterminated"},
