@@ -9,6 +9,8 @@
 //   7303  kErrProcedureExists       CREATE PROCEDURE for a name already declared
 //   7304  kErrProcedureSyntax       a CREATE or EXECUTE PROCEDURE statement that does not parse
 //   7305  kErrProcedureFailed       an export answered a non-zero result and wrote no error row
+//   7306  kErrTransactionFailed     a statement of a transaction that an earlier error rolled back,
+//                                   up to and including its COMMIT
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ inline constexpr int64_t kErrLibrary = 7302;
 inline constexpr int64_t kErrProcedureExists = 7303;
 inline constexpr int64_t kErrProcedureSyntax = 7304;
 inline constexpr int64_t kErrProcedureFailed = 7305;
+inline constexpr int64_t kErrTransactionFailed = 7306;
 
 class ServerError : public std::runtime_error {
  public:

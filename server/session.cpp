@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <iostream>
 
 #include "platform/engine/handle_table.h"
+#include "platform/engine/sql_dialect.h"
 #include "server/call_tables.h"
 #include "server/server_error.h"
 #include "server/statement_router.h"
@@ -14,8 +16,33 @@
 namespace qb::server {
 
 namespace {
+
 std::atomic<uint32_t> g_next_connection_id{1};
+
+enum class Ending { kNone, kBegin, kCommit, kRollback };
+
+std::string WordAt(std::string_view sql, size_t& i) {
+  i = qb::engine::SkipBlanksAndComments(sql, i);
+  std::string word;
+  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+    word += char(std::toupper(static_cast<unsigned char>(sql[i++])));
+  return word;
 }
+
+// Whether the statement begins or ends a transaction: BEGIN; COMMIT, END, or a ROLLBACK that
+// is not ROLLBACK TO a savepoint.
+Ending EndingOf(std::string_view sql) {
+  size_t i = 0;
+  std::string first = WordAt(sql, i);
+  if (first == "BEGIN") return Ending::kBegin;
+  if (first == "COMMIT" || first == "END") return Ending::kCommit;
+  if (first != "ROLLBACK") return Ending::kNone;
+  std::string next = WordAt(sql, i);
+  if (next == "TRANSACTION") next = WordAt(sql, i);
+  return next == "TO" ? Ending::kNone : Ending::kRollback;
+}
+
+}  // namespace
 
 Session::Session(LibraryRegistry& libraries, const std::string& database) : libraries_(libraries) {
   try {
@@ -41,10 +68,44 @@ Session::~Session() {
 
 ResultSet Session::Execute(std::string_view statement) {
   std::lock_guard lock(mutex_);
+  Ending ending = EndingOf(statement);
+  if (failed_transaction_) {
+    // The rest of a transaction that failed: nothing of it may be stored.
+    if (ending == Ending::kNone || ending == Ending::kBegin)
+      throw ServerError(kErrTransactionFailed,
+                        "Statement refused: the transaction was rolled back after an error; end it with ROLLBACK");
+    failed_transaction_ = false;
+    if (ending == Ending::kCommit)
+      throw ServerError(kErrTransactionFailed, "Nothing committed: the transaction was rolled back after an error");
+    ResultSet rs;
+    rs.status = "0 rows changed";
+    return rs;
+  }
+  bool in_transaction = sqlite3_get_autocommit(conn_->db()) == 0;
   try {
     return RouteStatement(*this, statement);
   } catch (...) {
-    RethrowAsServerError();
+    if (!in_transaction && ending == Ending::kBegin) {
+      // The statements meant for the transaction must not run one by one instead.
+      failed_transaction_ = sqlite3_get_autocommit(conn_->db()) != 0;
+      try {
+        RethrowAsServerError();
+      } catch (const ServerError& e) {
+        throw ServerError(e.code(), std::string(e.what()) + "; the transaction did not begin");
+      }
+    }
+    if (!in_transaction) RethrowAsServerError();
+    try {
+      RethrowAsServerError();
+    } catch (const ServerError& e) {
+      // An error inside a transaction ends it as a whole; what came before is not kept.
+      {
+        std::lock_guard conn_lock(conn_->mutex());
+        if (sqlite3_get_autocommit(conn_->db()) == 0) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      failed_transaction_ = ending == Ending::kNone || ending == Ending::kBegin;
+      throw ServerError(e.code(), std::string(e.what()) + "; the transaction was rolled back, nothing of it is stored");
+    }
   }
 }
 

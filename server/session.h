@@ -25,7 +25,9 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  /// Runs one statement; raises ServerError with the code and message the client sees.
+  /// Runs one statement; raises ServerError with the code and message the client sees. A
+  /// failure inside a transaction rolls it back, and the statements up to its COMMIT or
+  /// ROLLBACK are refused (kErrTransactionFailed).
   ResultSet Execute(std::string_view statement);
 
   uint32_t id() const { return id_; }
@@ -43,6 +45,7 @@ class Session {
   uint64_t handle_ = 0;
   uint32_t id_ = 0;
   std::mutex mutex_;
+  bool failed_transaction_ = false;
   std::vector<std::shared_ptr<ProcedureLibrary>> started_;
 };
 

@@ -1,6 +1,10 @@
 #include "platform/engine/connection.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
@@ -10,20 +14,59 @@
 
 namespace qb::engine {
 
-std::shared_ptr<Connection> Connection::Open(const std::string& path) {
+namespace {
+
+// A database the process may read but not change (a read-only file, folder or mount) is opened
+// read-only: WAL would need files beside it, and clients can still query it.
+bool ReadOnlyFile(const std::string& path) {
+  if (path.empty() || path == ":memory:" || ::access(path.c_str(), F_OK) != 0) return false;
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  return ::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
+}
+
+// A WAL database in a folder nobody may write can only be read as an immutable file: its
+// -wal and -shm files cannot be made there.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : std::filesystem::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += char(c);
+    } else {
+      static const char* kHex = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+sqlite3* OpenFile(const std::string& name, int flags) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
-    Raise(kErrIo, "Datenbank kann nicht geöffnet werden: " + path + ": " + msg);
+    Raise(kErrIo, "Datenbank kann nicht geöffnet werden: " + name + ": " + msg);
+  }
+  return db;
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::Open(const std::string& path) {
+  bool read_only = ReadOnlyFile(path);
+  sqlite3* db = OpenFile(path, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (read_only && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    db = OpenFile(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   }
   std::shared_ptr<Connection> conn(new Connection(db, path));
-  sqlite3_busy_timeout(db, 10000);
+  conn->read_only_ = read_only;
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
   // WAL lets readers of other connections go on while one connection writes.
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (!read_only) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   // Reads through a mapping share the operating system's file cache among connections, so a
   // seek into a large table costs no system call per page.
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
@@ -86,6 +129,14 @@ int64_t Connection::Run(const DialectStatement& st) {
       break;
   }
   int64_t before = sqlite3_total_changes64(db_);
+  // An explicit transaction takes the write lock when it begins: a deferred one would fail at
+  // its first write, without waiting, when another connection committed since its first read.
+  if (!read_only_)
+    if (auto immediate = ImmediateBegin(st.sql)) {
+      Statement stmt(db_, *immediate);
+      stmt.Run();
+      return 0;
+    }
   Statement stmt(db_, st.sql);
   stmt.Run();
   return sqlite3_total_changes64(db_) - before;

@@ -16,6 +16,9 @@
 
 namespace qb::engine {
 
+/// How long a statement waits for another connection's lock before it fails with kErrBusy.
+inline constexpr int kBusyTimeoutMs = 10000;
+
 class Connection {
  public:
   /// Opens (and creates when missing) the database file. Raises kErrIo on failure.
@@ -26,6 +29,8 @@ class Connection {
 
   sqlite3* db() const { return db_; }
   const std::string& path() const { return path_; }
+  /// True when the file could only be opened for reading; writes then fail with kErrIo.
+  bool read_only() const { return read_only_; }
   Catalog& catalog() { return catalog_; }
 
   /// Runs one statement of the dialect; answers the number of rows it changed.
@@ -56,6 +61,7 @@ class Connection {
 
   sqlite3* db_;
   std::string path_;
+  bool read_only_ = false;
   Catalog catalog_;
   mutable std::mutex format_mutex_;
   std::string date_format_ = "DD.MM.YYYY";

@@ -425,6 +425,16 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
   return {DialectStatement::Kind::kPlain, Join(t, 0, t.size()), {}, {}, {}, false};
 }
 
+std::optional<std::string> ImmediateBegin(std::string_view sql) {
+  size_t i = SkipBlanksAndComments(sql, 0);
+  if (i + 5 > sql.size() || Upper(std::string(sql.substr(i, 5))) != "BEGIN") return std::nullopt;
+  if (i + 5 < sql.size() && IsWordChar(sql[i + 5])) return std::nullopt;
+  std::vector<Token> t = Tokenize(sql.substr(i));
+  t.push_back({Tok::kEnd, "", ""});
+  if (Is(t[1], "DEFERRED") || Is(t[1], "IMMEDIATE") || Is(t[1], "EXCLUSIVE")) return std::nullopt;
+  return "BEGIN IMMEDIATE" + Join(t, 1, t.size());
+}
+
 std::vector<std::string> SplitStatements(std::string_view script) {
   std::vector<std::string> out;
   std::string current;

@@ -11,6 +11,7 @@
 //   - anything else passes through unchanged; SQLite's own error reports what it cannot run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ std::vector<std::string> SplitStatements(std::string_view script);
 /// Position of the first character at or after `pos` that is neither white space nor inside a
 /// comment ("-- ..." to the line's end, "/* ... */").
 size_t SkipBlanksAndComments(std::string_view sql, size_t pos);
+
+/// "BEGIN IMMEDIATE ..." for a BEGIN that names no transaction kind; nothing otherwise.
+std::optional<std::string> ImmediateBegin(std::string_view sql);
 
 /// The storage kind letter qb_store() takes for a column type, or 0 when values pass unchanged.
 char StoreKind(const ColumnType& type);

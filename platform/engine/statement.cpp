@@ -1,5 +1,6 @@
 #include "platform/engine/statement.h"
 
+#include "platform/engine/connection.h"
 #include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
 
@@ -8,6 +9,8 @@ namespace qb::engine {
 void RaiseSqlite(sqlite3* db, int rc, std::string_view context) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int primary = rc & 0xFF;
+  if (primary == SQLITE_BUSY && rc != SQLITE_BUSY_SNAPSHOT)  // the busy timeout ran out
+    msg += ": another connection holds it (a statement waits at most " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
   if (primary == SQLITE_AUTH) {
     std::string why = TakeRefusal();
     if (!why.empty()) msg = "Not allowed: " + why;

@@ -39,7 +39,7 @@ class CliTest : public ::testing::Test {
   /// Runs quillbex with `args` (already shell-quoted), stdin from `input`.
   Outcome Quillbex(const std::string& args, const std::string& input = "") {
     std::ofstream(dir_.File("stdin")) << input;
-    std::string cmd = Quote(QB_QUILLBEX_BIN) + " " + args + " <" + Quote(dir_.File("stdin")) + " >" +
+    std::string cmd = runner_ + Quote(QB_QUILLBEX_BIN) + " " + args + " <" + Quote(dir_.File("stdin")) + " >" +
                       Quote(dir_.File("stdout")) + " 2>" + Quote(dir_.File("stderr"));
     int raw = std::system(cmd.c_str());
     Outcome o;
@@ -55,4 +55,5 @@ class CliTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::string db_ = dir_.File("app.db");
+  std::string runner_;  // a command quillbex runs under, such as one that drops privileges
 };

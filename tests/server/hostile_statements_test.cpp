@@ -3,6 +3,11 @@
 // outside the database's folder.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "tests/server/cli_fixture.h"
@@ -117,6 +122,142 @@ TEST_F(CliTest, AFailedProcedureAnswersItsOwnCodeWithTheExportsResult) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(Lines(o.err), (std::vector<std::string>{"statement 2: Error 7305: Procedure f failed: FailCode answered 4242",
                                                     "statement 3: Error 7305: Procedure f failed: FailCode answered 4242"}));
+}
+
+// Each statement with the error it raises ("" for none), run by `run` and by `shell`.
+TEST_F(HostileTest, AnErrorInsideATransactionRollsItAllBack) {
+  const std::string rolled_back = "; the transaction was rolled back, nothing of it is stored";
+  const std::string refused =
+      "Error 7306: Statement refused: the transaction was rolled back after an error; end it with ROLLBACK";
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"INSERT INTO T VALUES ('c')", ""},
+      {"BEGIN", ""},
+      {"INSERT INTO T VALUES ('d')", ""},
+      {"INSERT INTO Missing VALUES (1)",
+       "Error 7041: no such table: Missing (INSERT INTO \"Missing\" VALUES (1))" + rolled_back},
+      {"INSERT INTO T VALUES ('e')", refused},
+      {"DELETE FROM T", refused},
+      {"COMMIT", "Error 7306: Nothing committed: the transaction was rolled back after an error"},
+      {"INSERT INTO T VALUES ('f')", ""},
+      // The file runs full in the middle of a transaction.
+      {"PRAGMA max_page_count = 10", ""},
+      {"BEGIN TRANSACTION", ""},
+      {"INSERT INTO T VALUES ('g')", ""},
+      {"INSERT INTO B VALUES (randomblob(100000))",
+       "Error 7008: database or disk is full (INSERT INTO \"B\" VALUES (randomblob(100000)))" + rolled_back},
+      {"INSERT INTO T VALUES ('h')", refused},
+      {"ROLLBACK", ""},
+      {"INSERT INTO T VALUES ('i')", ""},
+      // A COMMIT that fails ends the transaction too, and the next statements run again.
+      {"PRAGMA foreign_keys = ON", ""},
+      {"BEGIN", ""},
+      {"INSERT INTO T VALUES ('j')", ""},
+      {"INSERT INTO C VALUES (7)", ""},
+      {"COMMIT", "Error 7200: FOREIGN KEY constraint failed (COMMIT)" + rolled_back},
+      {"INSERT INTO T VALUES ('k')", ""},
+  };
+  const std::vector<std::string> rows = {"NAME", "a", "b", "c", "f", "i", "k"};
+  for (const char* mode : {"run", "shell"}) {
+    SCOPED_TRACE(mode);
+    db_ = dir_.File(std::string("db/") + mode + ".db");
+    ASSERT_EQ(Run("CREATE TABLE T (NAME Char(10)); CREATE TABLE B (X Blob); CREATE TABLE P (ID Integer PRIMARY KEY);"
+                  "CREATE TABLE C (PID Integer REFERENCES P (ID) DEFERRABLE INITIALLY DEFERRED);"
+                  "INSERT INTO T VALUES ('a'); INSERT INTO T VALUES ('b');")
+                  .status,
+              0);
+    std::string script;
+    std::vector<std::string> errors;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      script += steps[i].first + ";\n";
+      if (steps[i].second.empty()) continue;
+      errors.push_back((std::string(mode) == "run" ? "statement " + std::to_string(i + 1) + ": " : "") + steps[i].second);
+    }
+    script += "SELECT NAME FROM T ORDER BY NAME;\n";
+    Outcome o = std::string(mode) == "run" ? Run(script, "--format csv")
+                                            : Quillbex("shell " + Quote(db_) + " --format csv", script);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(Lines(o.err), errors);
+    std::vector<std::string> out = Lines(o.out);
+    ASSERT_GE(out.size(), rows.size()) << o.out;
+    EXPECT_EQ(std::vector<std::string>(out.end() - long(rows.size()), out.end()), rows);
+    Outcome again = Run("SELECT NAME FROM T ORDER BY NAME;");
+    EXPECT_EQ(Lines(again.out), rows);
+  }
+}
+
+// Transactions that read before they write, from several processes at once: each waits for
+// the write lock instead of failing, so no row is lost.
+TEST_F(HostileTest, ConcurrentTransactionsWaitTheirTurn) {
+  constexpr int kProcesses = 4;
+  constexpr int kTransactions = 150;
+  ASSERT_EQ(Run("CREATE TABLE T (NAME Char(20));").status, 0);
+  std::string cmd = "(";
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string script;
+    for (int k = 0; k < kTransactions; ++k)
+      script += "BEGIN; SELECT count(*) AS n FROM T; INSERT INTO T VALUES ('p" + std::to_string(p) + "-" +
+                std::to_string(k) + "'); COMMIT;\n";
+    std::string name = dir_.File("writer" + std::to_string(p));
+    std::ofstream(name + ".sql") << script;
+    cmd += "(" + Quote(QB_QUILLBEX_BIN) + " run " + Quote(db_) + " " + Quote(name + ".sql") + " --format csv >/dev/null 2>" +
+           Quote(name + ".err") + "; echo $? >" + Quote(name + ".status") + ") & ";
+  }
+  ASSERT_EQ(std::system((cmd + "wait)").c_str()), 0);
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string name = dir_.File("writer" + std::to_string(p));
+    EXPECT_EQ(ReadFile(name + ".status"), "0\n") << p;
+    EXPECT_EQ(ReadFile(name + ".err"), "") << p;
+  }
+  Outcome o = Run("SELECT count(*) AS n, count(DISTINCT NAME) AS d FROM T;");
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"n,d", "600,600"}));
+}
+
+// When another connection keeps the write lock, a transaction waits a bounded time and says why.
+TEST_F(HostileTest, ATransactionGivesUpOnALockThatNeverComes) {
+  ASSERT_EQ(Run("CREATE TABLE T (NAME Char(20));").status, 0);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO T VALUES ('held')", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto start = std::chrono::steady_clock::now();
+  Outcome o = Run("BEGIN; INSERT INTO T VALUES ('late'); COMMIT;");
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(Lines(o.err), (std::vector<std::string>{
+                              "statement 1: Error 5004: database is locked: another connection holds it (a statement waits at "
+                              "most 10 s) (BEGIN IMMEDIATE); the transaction did not begin",
+                              "statement 2: Error 7306: Statement refused: the transaction was rolled back after an "
+                              "error; end it with ROLLBACK",
+                              "statement 3: Error 7306: Nothing committed: the transaction was rolled back after an error"}));
+  EXPECT_GE(waited, 9.0);
+  EXPECT_LT(waited, 30.0);
+  EXPECT_EQ(Lines(Run("SELECT count(*) AS n FROM T;").out), (std::vector<std::string>{"n", "0"}));
+}
+
+// A database in a folder the server may not write is opened for reading.
+TEST_F(HostileTest, AReadOnlyDatabaseCanBeQueried) {
+  ASSERT_EQ(Run("CREATE TABLE T (NAME Char(10)); INSERT INTO T VALUES ('a'); INSERT INTO T VALUES ('b');").status, 0);
+  ASSERT_EQ(FilesIn(dir_.File("db")), std::vector<std::string>{"app.db"});
+  std::filesystem::permissions(db_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
+  std::filesystem::permissions(dir_.File("db"), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                    std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  // Permissions do not bind the super-user: run as nobody then.
+  if (::geteuid() == 0) runner_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  Outcome o = Run(
+      "SELECT NAME FROM T ORDER BY NAME;\n"
+      "INSERT INTO T VALUES ('c');\n"
+      "BEGIN; SELECT count(*) AS n FROM T; COMMIT;\n");
+  runner_.clear();
+  std::filesystem::permissions(dir_.File("db"), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"NAME", "a", "b", "n", "2"}));
+  auto errors = Lines(o.err);
+  ASSERT_EQ(errors.size(), 1u) << o.err;
+  EXPECT_TRUE(errors[0].starts_with("statement 2: Error 7008: attempt to write a readonly database (")) << errors[0];
+  EXPECT_EQ(FilesIn(dir_.File("db")), std::vector<std::string>{"app.db"});
 }
 
 }  // namespace
