@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <map>
 
-
 #include "platform/rtl/registry.h"
 #include "tests/server/cli_fixture.h"
 
