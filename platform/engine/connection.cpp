@@ -70,7 +70,7 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   // Reads through a mapping share the operating system's file cache among connections, so a
   // seek into a large table costs no system call per page.
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
-  RegisterStorageFunctions(*conn);
+  RegisterStorageFunctions(conn->db_, conn->date_format_);
   GuardConnection(db);
   return conn;
 }
@@ -165,14 +165,8 @@ void Connection::DropIndexTag(const std::string& table_name, const std::string& 
   catalog_.DropTag(table, tag);
 }
 
-void Connection::SetDateFormat(const std::string& format) {
-  std::lock_guard lock(format_mutex_);
-  date_format_ = format;
-}
+void Connection::SetDateFormat(const std::string& format) { date_format_.Set(format); }
 
-std::string Connection::DateFormat() const {
-  std::lock_guard lock(format_mutex_);
-  return date_format_;
-}
+std::string Connection::DateFormat() const { return date_format_.Get(); }
 
 }  // namespace qb::engine

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/engine/catalog.h"
+#include "platform/engine/date_format_setting.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/engine/statement.h"
 #include "platform/rtl/string.h"
@@ -63,8 +64,7 @@ class Connection {
   std::string path_;
   bool read_only_ = false;
   Catalog catalog_;
-  mutable std::mutex format_mutex_;
-  std::string date_format_ = "DD.MM.YYYY";
+  DateFormatSetting date_format_;
   std::recursive_mutex mutex_;
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/engine/connection.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/xbase/expression.h"
 #include "platform/rtl/date_time.h"
@@ -53,7 +52,7 @@ bool ParseTemporal(char kind, const std::string& text, const std::string& date_f
 }
 
 void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* conn = static_cast<Connection*>(sqlite3_user_data(ctx));
+  const auto* date_format = static_cast<const DateFormatSetting*>(sqlite3_user_data(ctx));
   const char* kind_text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   char kind = kind_text ? kind_text[0] : 0;
   sqlite3_value* v = argv[1];
@@ -92,7 +91,7 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
         while (!text.empty() && (text.back() == ' ' || text.front() == ' '))
           text = text.back() == ' ' ? text.substr(0, text.size() - 1) : text.substr(1);
         if (text.empty()) return sqlite3_result_null(ctx);
-        if (!ParseTemporal(kind, text, conn->DateFormat(), when))
+        if (!ParseTemporal(kind, text, date_format->Get(), when))
           return fail(kind == 'D' ? "Datumswert" : "Zeitwert");
       }
       std::string out = kind == 'D' ? DateToIso(when) : DateTimeToIso(when);
@@ -106,11 +105,11 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-void RegisterStorageFunctions(Connection& connection) {
+void RegisterStorageFunctions(sqlite3* db, const DateFormatSetting& date_format) {
   // Not deterministic: the result of a date text depends on the connection's date format.
-  sqlite3_create_function_v2(connection.db(), "qb_store", 2, SQLITE_UTF8, &connection, Store, nullptr, nullptr,
-                             nullptr);
-  xbase::RegisterSqlFunctions(connection.db());
+  sqlite3_create_function_v2(db, "qb_store", 2, SQLITE_UTF8, const_cast<DateFormatSetting*>(&date_format), Store,
+                             nullptr, nullptr, nullptr);
+  xbase::RegisterSqlFunctions(db);
 }
 
 std::string KeyTermOf(const ColumnInfo& column) {
