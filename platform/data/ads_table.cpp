@@ -407,6 +407,9 @@ void TAdsExtendedTable::SetScoped(bool on) {
     scoped_ = on;
     return;
   }
+  // Switching to the state it is in does nothing: the scope is not re-applied and a pending
+  // insert or edit stays pending.
+  if (on == scoped_) return;
   if (on && !cursor_->ActiveTag())
     Raise(kErrMisuse, MessagePrefix() + u"Cannot activate scope when there is no active index.");
   CheckBrowseMode();
@@ -504,7 +507,7 @@ int32_t TAdsExtendedTable::AdsGetJulian(const String& field) const {
   const auto& c = Column(field);
   TDateTime d = FindField(Utf8ToString(c.name))->AsDateTime();
   // Julian day number: 30.12.1899 is day 2415019.
-  return d == 0 ? 0 : int32_t(std::floor(d)) + 2415019;
+  return d == 0 ? 0 : int32_t(std::trunc(d)) + 2415019;
 }
 
 int32_t TAdsExtendedTable::AdsGetFieldOffset(const String& field) const {

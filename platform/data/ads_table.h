@@ -97,7 +97,8 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void SetScopeStart(const String& text);
   void SetScopeEnd(const String& text);
   bool Scoped() const { return scoped_; }
-  /// On an open table without an active index, switching on raises 5121
+  /// Switching to the state it already has does nothing. On an open table without an active
+  /// index, switching on raises 5121
   /// "Cannot activate scope when there is no active index."
   void SetScoped(bool on);
 

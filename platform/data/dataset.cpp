@@ -1,5 +1,7 @@
 #include "platform/data/dataset.h"
 
+#include <algorithm>
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
@@ -148,7 +150,12 @@ void TDataSet::Prior() { MoveBy(-1); }
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  if (state_ == dsEdit || state_ == dsInsert) Post();
+  if (state_ != dsEdit && state_ != dsInsert) return;
+  // A record nobody wrote to is dropped, not stored: an empty new record must not appear.
+  if (std::find(modified_.begin(), modified_.end(), true) != modified_.end())
+    Post();
+  else
+    Cancel();
 }
 
 void TDataSet::Append() { Insert(); }

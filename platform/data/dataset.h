@@ -78,7 +78,7 @@ class TDataSet : public TComponent {
 
   /// Raises "Operation bei geschlossener Datenmenge nicht ausführbar" when closed.
   void CheckActive() const;
-  /// Ends a pending edit or insert by posting it.
+  /// Ends a pending edit or insert: posts it when a field was written, cancels it otherwise.
   void CheckBrowseMode();
   void SetNoRecord();
   void SetRecord(std::vector<FieldValue> values);

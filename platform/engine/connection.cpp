@@ -111,7 +111,7 @@ int64_t Connection::Run(const DialectStatement& st) {
         std::string upper = col.name;
         for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
         tag.fields += (i ? ";" : "") + upper;
-        tag.expression += (i ? "+" : "") + KeyTermOf(col);
+        tag.expression += (i ? "+" : "") + KeyTermOf(col, st.columns.size() == 1);
       }
       CreateIndexTag(table.name, tag);
       return 0;

@@ -24,6 +24,7 @@ void Cursor::SetNaturalOrder() {
   cond_sql_.clear();
   key_width_ = 0;
   case_insensitive_ = false;
+  numeric_key_ = false;
   descending_ = false;
   lo_.reset();
   hi_.reset();
@@ -41,6 +42,7 @@ void Cursor::SetIndexOrder(const IndexTag& tag) {
   cond_sql_ = key.where_sql;
   key_width_ = key.key_width;
   case_insensitive_ = expr.CaseInsensitive();
+  numeric_key_ = expr.Type() == xbase::XType::Numeric;
   descending_ = tag.descending;
   lo_.reset();
   hi_.reset();
@@ -61,6 +63,7 @@ void Cursor::SetFilter(std::string where_sql) {
 }
 
 std::string Cursor::NormalKey(const std::string& text) const {
+  if (numeric_key_) return xbase::NumericKey(Utf8ToString(text));
   return case_insensitive_ ? StringToUtf8(AnsiUpperCase(Utf8ToString(text))) : text;
 }
 

@@ -7,7 +7,8 @@
 // Orders: natural (record numbers) or an index tag, ascending or descending. Keys are TEXT (the
 // tag's key form, see xbase/expression.h). Scope ends and seek texts are key texts: a scope
 // admits keys k with lo <= k and k's first length(hi) characters <= hi; a seek finds the first
-// key that starts with the text (soft: or the first key after it).
+// key that starts with the text (soft: or the first key after it). For a numeric key the texts
+// are numbers, compared by value.
 #pragma once
 
 #include <deque>
@@ -102,6 +103,7 @@ class Cursor {
   std::string cond_sql_;  // the tag's FOR condition
   int key_width_ = 0;
   bool case_insensitive_ = false;
+  bool numeric_key_ = false;
   bool descending_ = false;
   std::string filter_sql_;
   std::optional<std::string> lo_, hi_;

@@ -47,7 +47,7 @@ bool ParseTemporal(char kind, const std::string& text, const std::string& date_f
   out = *day;
   if (date_part.size() == text.size()) return true;
   auto t = IsoToDateTime("1899-12-30 " + text.substr(date_part.size() + 1));
-  if (t) out += *t;
+  if (t) out = ComposeDateTime(out, *t);
   return t.has_value();
 }
 
@@ -112,11 +112,12 @@ void RegisterStorageFunctions(sqlite3* db, const DateFormatSetting& date_format)
   xbase::RegisterSqlFunctions(db);
 }
 
-std::string KeyTermOf(const ColumnInfo& column) {
+std::string KeyTermOf(const ColumnInfo& column, bool alone) {
   switch (StorageOf(column.type.type)) {
     case Storage::Date: return "DTOS(" + column.name + ")";
     case Storage::Integer:
     case Storage::Real:
+      if (alone) return column.name;
       return "STR(" + column.name + "," + std::to_string(column.type.width > 0 && column.type.type == AdsType::Numeric ? column.type.width : 10) +
              "," + std::to_string(column.type.decimals) + ")";
     case Storage::Logical: return "IIF(" + column.name + ",\"T\",\"F\")";

@@ -18,7 +18,8 @@ namespace qb::engine {
 /// REQUIRES: `date_format` outlives `db`.
 void RegisterStorageFunctions(sqlite3* db, const DateFormatSetting& date_format);
 
-/// The xBase key term of one column, as CREATE INDEX over columns uses it.
-std::string KeyTermOf(const ColumnInfo& column);
+/// The xBase key term of one column, as CREATE INDEX over columns uses it. A numeric column
+/// `alone` in its index is its own key, ordered by value; among several it takes its STR text.
+std::string KeyTermOf(const ColumnInfo& column, bool alone);
 
 }  // namespace qb::engine

@@ -1,7 +1,6 @@
 #include "platform/rtl/date_time.h"
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -47,7 +46,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-  int64_t d = int64_t(std::floor(value)) + kDelta;  // days since 01.01.0001, day 1 = that date
+  int64_t d = int64_t(std::trunc(value)) + kDelta;  // days since 01.01.0001, day 1 = that date
   if (d <= 0) {
     year = month = day = 0;
     return;
@@ -72,6 +71,12 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0;
 }
 
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  double day = std::trunc(date);
+  double t = std::fabs(time - std::trunc(time));
+  return day < 0 ? day - t : day + t;
+}
+
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
   double frac = std::fabs(value - std::trunc(value));
   int64_t ms = std::llround(frac * 86400000.0);
@@ -82,20 +87,33 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
   msec = int(ms % 1000);
 }
 
+namespace {
+
+void PutDigits(char* p, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
+}
+
+}  // namespace
+
 std::string DateToIso(TDateTime value) {
   int y, m, d;
   DecodeDate(value, y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
+  std::string out = "0000-00-00";
+  PutDigits(&out[0], y, 4);
+  PutDigits(&out[5], m, 2);
+  PutDigits(&out[8], d, 2);
+  return out;
 }
 
 std::string DateTimeToIso(TDateTime value) {
   int h, mi, s, ms;
   DecodeTime(value, h, mi, s, ms);
-  char buf[24];
-  std::snprintf(buf, sizeof buf, " %02d:%02d:%02d.%03d", h, mi, s, ms);
-  return DateToIso(value) + buf;
+  std::string out = DateToIso(value) + " 00:00:00.000";
+  PutDigits(&out[11], h, 2);
+  PutDigits(&out[14], mi, 2);
+  PutDigits(&out[17], s, 2);
+  PutDigits(&out[20], ms, 3);
+  return out;
 }
 
 std::optional<TDateTime> IsoToDateTime(std::string_view t) {
@@ -132,7 +150,7 @@ std::optional<TDateTime> IsoToDateTime(std::string_view t) {
     }
   }
   if (p != t.size() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-  return *date + EncodeTime(h, mi, s, ms);
+  return ComposeDateTime(*date, EncodeTime(h, mi, s, ms));
 }
 
 FormatSettingsData FormatSettings::Get() {

@@ -1,5 +1,8 @@
 // TDateTime: days since 30.12.1899 as a double, the time of day as the fraction
 // (01.01.1900 is day 2; 0 stands for an empty date). FormatSettings and the date texts.
+//
+// Sign rule of the class library: the whole part is the day and the fraction, measured away
+// from zero, the time of day. So -1.25 is 29.12.1899 06:00 (not 28.12. 18:00).
 #pragma once
 
 #include <mutex>
@@ -16,6 +19,8 @@ TDateTime EncodeDate(int year, int month, int day);
 std::optional<TDateTime> TryEncodeDate(int year, int month, int day);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
+/// A day and a time of day as one value, by the sign rule above.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 bool IsLeapYear(int year);
 

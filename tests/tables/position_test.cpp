@@ -252,6 +252,71 @@ TEST_F(OrvTableTest, AppendBlankStartsAnInsertThatCancelDrops) {
   EXPECT_EQ(table_->RecNo(), 6);
 }
 
+TEST_F(OrvTableTest, ANewRecordNobodyFilledInIsDroppedByAnyMoveAndAFilledOneIsPosted) {
+  table_->SetIndexName(u"NAME");
+  using Start = std::function<void(TAdsOrvTable&)>;
+  using Move = std::function<void(TAdsOrvTable&)>;
+  const std::pair<const char*, Start> starts[] = {
+      {"AppendBlank", [](TAdsOrvTable& t) { t.AppendBlank(); }},
+      {"Insert", [](TAdsOrvTable& t) { t.Insert(); }},
+      {"Append", [](TAdsOrvTable& t) { t.Append(); }},
+  };
+  const std::pair<const char*, Move> moves[] = {
+      {"Go", [](TAdsOrvTable& t) { t.Go(3); }},
+      {"Seek", [](TAdsOrvTable& t) { t.Seek(u"Meyer"); }},
+      {"GoTop", [](TAdsOrvTable& t) { t.GoTop(); }},
+      {"GoBottom", [](TAdsOrvTable& t) { t.GoBottom(); }},
+      {"Skip", [](TAdsOrvTable& t) { t.Skip(1); }},
+      {"SetOrder", [](TAdsOrvTable& t) { t.SetOrder(2); }},
+      {"SetScope", [](TAdsOrvTable& t) { t.SetScope(u"A", u"Z"); }},
+      {"Locate", [](TAdsOrvTable& t) { t.ApolloLocate(u"NR = 3", WordFalse, WordFalse); }},
+      {"Filter", [](TAdsOrvTable& t) {
+         t.SetFilter(u"NR > 0");
+         t.SetFiltered(true);
+       }},
+  };
+  for (const auto& [start_name, start] : starts) {
+    for (const auto& [move_name, move] : moves) {
+      for (bool filled : {false, true}) {
+        SCOPED_TRACE(std::string(start_name) + " then " + move_name + (filled ? ", filled" : ", empty"));
+        auto t = Open();
+        t->SetIndexName(u"NAME");
+        start(*t);
+        if (filled) t->FieldByName(u"NR").SetAsInteger(77);
+        move(*t);
+        EXPECT_EQ(t->State(), dsBrowse);
+        t->SetFiltered(false);
+        t->SetScoped(false);
+        EXPECT_EQ(t->RecCount(), filled ? 6 : 5);
+        if (filled) {
+          t->Go(6);
+          EXPECT_EQ(t->GetInteger(u"NR"), 77);
+          t->ApolloDelete();
+        }
+      }
+    }
+  }
+}
+
+TEST_F(OrvTableTest, SwitchingAScopeOnThatIsOnDoesNothing) {
+  table_->SetIndexName(u"NAME");
+  table_->SetScope(u"Abel", u"Abelt");
+  table_->Go(5);  // Abelt, within the scope
+  table_->AppendBlank();
+  table_->FieldByName(u"NAME").SetAsString(u"Abelmann");
+  table_->SetScoped(true);
+  EXPECT_EQ(table_->State(), dsInsert);  // still pending: nothing was applied or posted
+  table_->Cancel();
+  EXPECT_EQ(table_->RecNo(), 5);
+  table_->Edit();
+  table_->FieldByName(u"NR").SetAsInteger(9);
+  table_->SetScoped(true);
+  EXPECT_EQ(table_->State(), dsEdit);
+  table_->Cancel();
+  EXPECT_EQ(table_->GetInteger(u"NR"), 5);
+  EXPECT_EQ(table_->RecCount(), 2);
+}
+
 TEST_F(OrvTableTest, AClosedTableRaisesExceptForGoTopAndGoBottom) {
   TAdsOrvTable t;
   t.AdsConnection = &conn_;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +149,7 @@ bool IsEmptyText(std::u16string_view s) {
 
 double NormDate(double days) {
   if (!std::isfinite(days)) return 0;
-  double d = std::floor(days);
+  double d = std::trunc(days);  // the day of a date-time value, whatever its sign
   return d < kMinDay || d > kMaxDay ? 0 : d;
 }
 
@@ -164,7 +166,7 @@ std::string DateToIso(double days) {
 double DateAdd(double days, double n) {
   days = NormDate(days);
   if (days == 0) return 0;
-  return NormDate(days + n);
+  return NormDate(days + std::floor(n));
 }
 
 double DateDiff(double a, double b) { return NormDate(a) - NormDate(b); }
@@ -209,6 +211,21 @@ int DatePart(double days, int which) {
 }
 
 }  // namespace core
+
+std::string NumericKey(double n) {
+  n = core::Num(n);
+  if (n == 0) n = 0;  // -0 keys as 0
+  uint64_t bits = std::bit_cast<uint64_t>(n);
+  // Positive numbers: set the sign bit so they follow the negatives; negative numbers: invert
+  // every bit so that larger magnitudes come first.
+  bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out(kNumericKeyWidth, '0');
+  for (int i = kNumericKeyWidth - 1; i >= 0; --i, bits >>= 4) out[size_t(i)] = kHex[bits & 15];
+  return out;
+}
+
+std::string NumericKey(std::u16string_view text) { return NumericKey(core::Val(text)); }
 
 void NumericFormat(const Node& n, int& width, int& decimals) {
   if (n.kind == Kind::kField && n.col.width > 0) {

@@ -267,6 +267,7 @@ String EvalString(const Expression& e, const Record& rec) {
 String EvalKey(const Expression& e, const Record& rec) {
   int width = e.KeyWidth();
   const Node& root = e.Root();
+  if (root.type == XType::Numeric) return Utf8ToString(NumericKey(Evaluator(rec).Number(root)));
   if (root.type != XType::Character) return EvalString(e, rec);
   String s = core::Pad(Evaluator(rec).Text(root), width);
   return root.ci ? core::Upper(s) : s;

@@ -186,11 +186,20 @@ std::string ToSqlCondition(const Expression& e);
 /// when empty, logical 0/1. Never NULL.
 std::string ToSqlValue(const Expression& e);
 /// Index key form, TEXT of KeyWidth() characters: character padded to its width (upper case
-/// for case-insensitive fields), date DTOS, numeric STR (a single numeric field: its width and
-/// decimals, otherwise 10 and 0), logical "T"/"F". Deterministic, usable in CREATE INDEX.
+/// for case-insensitive fields), date DTOS, logical "T"/"F", and a numeric expression NumericKey
+/// of its value, so that numeric keys order and seek by value (negatives and fractions
+/// included). STR inside a character key stays text. Deterministic, usable in CREATE INDEX.
 std::string ToSqlKey(const Expression& e);
 
-/// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod,
+/// Width of NumericKey texts.
+inline constexpr int kNumericKeyWidth = 16;
+/// Key form of a number: 16 upper-case hexadecimal digits of its bits, reordered so that the
+/// texts sort as the numbers do; -0 is 0, NaN is 0.
+std::string NumericKey(double n);
+/// A seek or scope text for a numeric key: the number VAL reads from it, in key form.
+std::string NumericKey(std::u16string_view text);
+
+/// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod, xb_nkey,
 /// xb_substr, xb_right, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER, STR, VAL, CTOD of a
 /// non-literal, SUBSTR/LEFT/RIGHT with computed positions, C-C, date arithmetic, case-insensitive
 /// fields). Register them on every connection that runs such SQL or holds such an index.

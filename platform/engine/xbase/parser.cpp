@@ -809,11 +809,8 @@ int Expression::KeyWidth() const {
       return 8;
     case XType::Logical:
       return 1;
-    case XType::Numeric: {
-      int w, d;
-      NumericFormat(*root_, w, d);
-      return w;
-    }
+    case XType::Numeric:
+      return kNumericKeyWidth;
     default:
       RaiseExpr(kErrExprUnsupported, text_, 0, "a memo cannot be an index key");
   }

@@ -395,11 +395,8 @@ std::string ToSqlKey(const Expression& e) {
       return Finish(e, Translator::Dtos(t.Gen(root)));
     case XType::Logical:
       return Finish(e, (Tpl() << "CASE WHEN " << t.Gen(root) << " THEN 'T' ELSE 'F' END").Done(kPAtom));
-    case XType::Numeric: {
-      int w, d;
-      NumericFormat(root, w, d);
-      return Finish(e, Call("xb_str", {t.Num(root), Integer(w), Integer(d)}));
-    }
+    case XType::Numeric:
+      return Finish(e, Call("xb_nkey", {t.Num(root)}));
     default: {
       Sql s = t.Gen(root);
       if (!(root.exact && root.width == width)) s = PadTo(s, width);
@@ -449,6 +446,10 @@ void FnLower(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::L
 void FnStr(sqlite3_context* c, int, sqlite3_value** v) {
   ResultText(c, core::Str(NumArg(v[0]), NumArg(v[1]), NumArg(v[2])));
 }
+void FnNkey(sqlite3_context* c, int, sqlite3_value** v) {
+  std::string k = NumericKey(NumArg(v[0]));
+  sqlite3_result_text(c, k.data(), int(k.size()), SQLITE_TRANSIENT);
+}
 void FnVal(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_double(c, core::Val(Arg(v[0]))); }
 void FnCtod(sqlite3_context* c, int, sqlite3_value** v) { ResultIso(c, core::Ctod(Arg(v[0]))); }
 void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** v) {
@@ -475,7 +476,7 @@ void RegisterSqlFunctions(sqlite3* db) {
       {"xb_upper", 1, Guarded<FnUpper>},   {"xb_lower", 1, Guarded<FnLower>}, {"xb_str", 3, Guarded<FnStr>},
       {"xb_val", 1, Guarded<FnVal>},       {"xb_ctod", 1, Guarded<FnCtod>},   {"xb_substr", 2, Guarded<FnSubstr>},
       {"xb_substr", 3, Guarded<FnSubstr>}, {"xb_right", 2, Guarded<FnRight>}, {"xb_minus", 2, Guarded<FnMinus>},
-      {"xb_dadd", 2, Guarded<FnDadd>},     {"xb_ddiff", 2, Guarded<FnDdiff>},
+      {"xb_dadd", 2, Guarded<FnDadd>},     {"xb_ddiff", 2, Guarded<FnDdiff>}, {"xb_nkey", 1, Guarded<FnNkey>},
   };
   for (const Fn& f : kFns) {
     int rc = sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

@@ -151,8 +151,8 @@ TEST_F(TableTest, HardAndSoftSeeksFindByPartialKeys) {
 TEST_F(TableTest, DescendingTagsAndReversedDirection) {
   table_->AdsCreateIndex(u"", u"BETRAGAB", u"BETRAG", u"", u"", optDESCENDING);
   table_->SetIndexName(u"BETRAGAB");
-  // Keys are STR() texts: an empty amount counts as 0, and a minus sign sorts as a character.
-  EXPECT_EQ(WalkAll(*table_), (Recs{3, 1, 4, 2, 6, 5}));
+  // Amounts order by value, an empty one as 0: 999.99, 150.5, 75, 20, empty, -5.
+  EXPECT_EQ(WalkAll(*table_), (Recs{3, 1, 4, 2, 5, 6}));
   EXPECT_TRUE(table_->AdsSeek(String(8, u' ') + u"20", stHARD));
   EXPECT_EQ(table_->RecNo(), 2);
   table_->SetIndexName(u"NAME");
@@ -337,4 +337,49 @@ TEST_F(TableTest, BadIndexKeyExpressionsAreErrorsNamingTheExpression) {
   EXPECT_EQ(Open(u"#OP2REP")->IndexDefs().size(), 1u);
   // An unknown column in a plain column list keeps its own message.
   EXPECT_THROW(conn_.Execute(u"CREATE INDEX X ON #OP2REP (NOSUCH)"), EADSDatabaseError);
+}
+
+TEST_F(TableTest, NumericKeysOrderAndSeekByValue) {
+  // Amounts of records 1..9: 150.5, 20, 999.99, 75, empty, -5, then -100, 2.5, 3.
+  for (const char16_t* r : {u"('Minus', '500', NULL, -100, 'F', NULL, NULL, 7)", u"('Klein', '500', NULL, 2.5, 'F', NULL, NULL, 8)",
+                            u"('Drei', '500', NULL, 3, 'F', NULL, NULL, 9)"})
+    conn_.Execute(String(u"INSERT INTO KUNDEN VALUES ") + r);
+  conn_.Execute(u"CREATE INDEX BETRAG ON KUNDEN (BETRAG)");
+  table_->AdsCreateIndex(u"", u"HALB", u"BETRAG / 2", u"", u"", 0);
+  table_->AdsCreateIndex(u"", u"KONR", u"KONTO + STR(NR, 3)", u"", u"", optDESCENDING);
+  table_->Refresh();
+  table_->SetIndexName(u"BETRAG");
+  const Recs by_value{7, 6, 5, 8, 9, 2, 4, 1, 3};  // -100, -5, empty (0), 2.5, 3, 20, 75, 150.5, 999.99
+  EXPECT_EQ(WalkAll(*table_), by_value);
+  table_->SetIndexName(u"HALB");  // an expression of a number keys by value as well
+  EXPECT_EQ(WalkAll(*table_), by_value);
+  Recs backward;
+  for (table_->Last(); !table_->Bof(); table_->Prior()) backward.push_back(table_->RecNo());
+  EXPECT_EQ(backward, Recs(by_value.rbegin(), by_value.rend()));
+
+  table_->SetIndexName(u"BETRAG");
+  struct Seek {
+    const char16_t* text;
+    TAdsSeekType type;
+    bool found;
+    int64_t recno;  // 0: past the end
+  } seeks[] = {
+      {u"2.5", stHARD, true, 8},   {u"3", stHARD, true, 9},       {u" 150.50", stHARD, true, 1},
+      {u"-100", stHARD, true, 7},  {u"2.4", stHARD, false, 0},    {u"2.4", stSOFT, false, 8},
+      {u"-6", stSOFT, false, 6},   {u"0", stHARD, true, 5},       {u"1000", stSOFT, false, 0},
+      {u"15", stHARD, false, 0},   {u"999.99", stHARD, true, 3},
+  };
+  for (const auto& s : seeks) {
+    SCOPED_TRACE(StringToUtf8(s.text));
+    EXPECT_EQ(table_->AdsSeek(s.text, s.type), s.found);
+    EXPECT_EQ(table_->RecNo(), s.recno);
+  }
+  table_->SetScopeStart(u"-5");
+  table_->SetScopeEnd(u"75");
+  table_->SetScoped(true);
+  EXPECT_EQ(WalkAll(*table_), (Recs{6, 5, 8, 9, 2, 4}));
+
+  // STR inside a character key stays text: accounts descending, then the number's text.
+  table_->SetIndexName(u"KONR");
+  EXPECT_EQ(WalkAll(*table_), (Recs{9, 8, 7, 6, 3, 4, 1, 5, 2}));
 }

@@ -514,9 +514,10 @@ TEST_F(XbaseTest, KeyFormsAgreeAndSortLikeTheirText) {
       {"NAME + DTOS(BORN)", "Müller    19800517"},
       {"CITY", "BERLIN  "},
       {"CITY + NAME", "BERLIN  MÜLLER    "},
-      {"QTY", "   12.50"},
-      {"CNT", "         3"},
-      {"QTY * 2", "        25"},
+      // Numbers key by value: the bits of the double, sign bit set for positives.
+      {"QTY", "C029000000000000"},      // 12.5 = 1.5625 * 2^3
+      {"CNT", "C008000000000000"},      // 3 = 1.5 * 2^1
+      {"QTY * 2", "C039000000000000"},  // 25 = 1.5625 * 2^4
       {"OK", "T"},
       {"BORN", "19800517"},
       {"SUBSTR(NAME, 1, 3)", "Mül"},

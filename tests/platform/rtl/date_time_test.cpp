@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/rtl/date_time.h"
@@ -102,4 +104,121 @@ TEST(DateTime, SettingsChangeSafelyWhileOthersRead) {
   reader.join();
   EXPECT_EQ(torn, 0);
   FormatSettings::Set(before);
+}
+
+namespace {
+
+// A calendar walked one day at a time, independent of the conversions under test.
+struct Calendar {
+  int y = 1, m = 1, d = 1;
+  void Next() {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    int last = m == 2 && leap ? 29 : kDays[m - 1];
+    if (++d > last) {
+      d = 1;
+      if (++m > 12) m = 1, ++y;
+    }
+  }
+};
+
+void Put(char* p, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm" of a calendar day and a millisecond of the day.
+std::string Text(int y, int m, int d, int64_t ms) {
+  char buf[] = "0000-00-00 00:00:00.000";
+  Put(buf, y, 4), Put(buf + 5, m, 2), Put(buf + 8, d, 2);
+  Put(buf + 11, int(ms / 3600000), 2), Put(buf + 14, int(ms / 60000 % 60), 2);
+  Put(buf + 17, int(ms / 1000 % 60), 2), Put(buf + 20, int(ms % 1000), 3);
+  return buf;
+}
+
+// Day plus a time of day by the class library's sign rule: the fraction away from zero.
+TDateTime Value(int64_t day, int64_t ms) {
+  double t = double(ms) / 86400000.0;
+  return day < 0 ? double(day) - t : double(day) + t;
+}
+
+}  // namespace
+
+TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
+  Calendar c;
+  int64_t checked = 0;
+  for (int64_t day = -693593; day <= 2958465; ++day, c.Next()) {
+    int64_t ms = (day * 7919 + int64_t(86400000) * 100) % 86400000;  // a different time on each day
+    std::string text = Text(c.y, c.m, c.d, ms);
+    TDateTime v = Value(day, ms);
+    ASSERT_EQ(TryEncodeDate(c.y, c.m, c.d), std::optional<TDateTime>(double(day))) << text;
+    ASSERT_EQ(DateToIso(double(day)), text.substr(0, 10));
+    ASSERT_EQ(DateTimeToIso(v), text);
+    ASSERT_EQ(IsoToDateTime(text), std::optional<TDateTime>(v)) << text;
+    ASSERT_EQ(IsoToDateTime(text.substr(0, 10)), std::optional<TDateTime>(double(day))) << text;
+    int y, m, d, h, mi, s, msec;
+    DecodeDate(v, y, m, d);
+    DecodeTime(v, h, mi, s, msec);
+    ASSERT_EQ(Text(y, m, d, ((h * 60 + mi) * 60 + s) * 1000 + msec), text);
+    ++checked;
+  }
+  EXPECT_EQ(c.y * 10000 + c.m * 100 + c.d, 100000101);  // walked past 31.12.9999
+  EXPECT_EQ(checked, 3652059);
+}
+
+TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
+  // 31.12.2024 and 29.12.1899, a day on each side of the epoch. Every millisecond through the
+  // numeric conversions; the texts of every 37th (the day test above covers millions more).
+  for (int64_t day : {int64_t(45657), int64_t(-1)}) {
+    SCOPED_TRACE(day);
+    for (int64_t ms = 0; ms < 86400000; ++ms) {
+      int hour = int(ms / 3600000), minute = int(ms / 60000 % 60), second = int(ms / 1000 % 60), msec = int(ms % 1000);
+      TDateTime v = Value(day, ms);
+      TDateTime t = EncodeTime(hour, minute, second, msec);
+      if (t != double(ms) / 86400000.0 || ComposeDateTime(double(day), t) != v) {
+        ASSERT_EQ(t, double(ms) / 86400000.0) << ms;
+        ASSERT_EQ(ComposeDateTime(double(day), t), v) << ms;
+      }
+      int h, mi, se, ml;
+      DecodeTime(v, h, mi, se, ml);
+      if (h != hour || mi != minute || se != second || ml != msec) {
+        ASSERT_EQ(std::tie(h, mi, se, ml), std::tie(hour, minute, second, msec)) << ms;
+      }
+      if (ms % 37 != 0) continue;
+      std::string want = Text(day > 0 ? 2024 : 1899, 12, day > 0 ? 31 : 29, ms);
+      std::string text = DateTimeToIso(v);
+      if (text != want) {
+        ASSERT_EQ(text, want);
+      }
+      TDateTime back = IsoToDateTime(want).value_or(-1e9);
+      if (back != v) {
+        ASSERT_EQ(back, v) << want;
+      }
+    }
+  }
+}
+
+TEST(DateTime, TimesBeforeTheEpochKeepTheirTimeOfDay) {
+  struct Case {
+    const char* text;
+    TDateTime value;
+  } cases[] = {
+      {"1899-12-29 06:00:00.000", -1.25},
+      {"1899-12-29 06:30:00.000", -(1 + 6.5 / 24)},
+      {"1899-12-30 06:00:00.000", 0.25},
+      {"1899-12-31 18:00:00.000", 1.75},
+      {"1899-12-28 00:00:00.000", -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DateTimeToIso(c.value), c.text);
+    EXPECT_EQ(IsoToDateTime(c.text), std::optional<TDateTime>(c.value));
+  }
+  TDateTime t = *IsoToDateTime("1850-06-01 08:00:00");
+  int h, m, s, ms;
+  DecodeTime(t, h, m, s, ms);
+  EXPECT_EQ(h, 8);
+  EXPECT_EQ(DateToIso(t), "1850-06-01");
+  EXPECT_EQ(ComposeDateTime(-1, 0.25), -1.25);
+  EXPECT_EQ(ComposeDateTime(-1.9, 0.5), -1.5);  // only the day of the first argument counts
+  EXPECT_EQ(ComposeDateTime(2, 1.25), 2.25);    // only the time of the second
 }

@@ -1,0 +1,69 @@
+// Storage forms of dates and timestamps, checked against SQLite's own calendar.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine/connection.h"
+#include "platform/engine/statement.h"
+#include "tests/support/temp_db.h"
+
+using namespace qb::engine;
+
+namespace {
+
+// A calendar walked one day at a time, independent of the conversions under test.
+struct Calendar {
+  int y = 1, m = 1, d = 1;
+  void Next() {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (++d > (m == 2 && leap ? 29 : kDays[m - 1])) {
+      d = 1;
+      if (++m > 12) m = 1, ++y;
+    }
+  }
+};
+
+void Put(char* p, int value, int digits) {
+  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
+}
+
+// "YYYY-MM-DD HH:MM:SS.mmm".
+std::string Text(int y, int m, int d, int64_t ms) {
+  char buf[] = "0000-00-00 00:00:00.000";
+  Put(buf, y, 4), Put(buf + 5, m, 2), Put(buf + 8, d, 2);
+  Put(buf + 11, int(ms / 3600000), 2), Put(buf + 14, int(ms / 60000 % 60), 2);
+  Put(buf + 17, int(ms / 1000 % 60), 2), Put(buf + 20, int(ms % 1000), 3);
+  return buf;
+}
+
+}  // namespace
+
+TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("s.db"));
+  // n: TDateTime day from 01.01.0001 to 31.12.9999; ms: a time of day that varies with the day.
+  // A timestamp value is the day plus the time, or for days before 30.12.1899 the day minus it.
+  Statement st(conn->db(),
+               "WITH RECURSIVE d(n) AS (SELECT -693593 UNION ALL SELECT n + 1 FROM d WHERE n < 2958465), "
+               "v(n, ms) AS (SELECT n, (n * 7919 + 8640000000) % 86400000 FROM d) "
+               "SELECT n, ms, qb_store('D', n), "
+               "qb_store('S', CASE WHEN n < 0 THEN n - ms / 86400000.0 ELSE n + ms / 86400000.0 END), "
+               "qb_store('T', ms / 86400000.0) FROM v");
+  Calendar c;  // one day at a time, from 01.01.0001
+  int64_t rows = 0;
+  while (st.Step()) {
+    int64_t n = st.ColumnInt(0), ms = st.ColumnInt(1);
+    std::string want = Text(c.y, c.m, c.d, ms);
+    c.Next();
+    ++rows;
+    if (n == 0) continue;  // 30.12.1899 00:00 is the empty value
+    std::string date = st.ColumnText(2), stamp = st.ColumnText(3), time = st.ColumnText(4);
+    if (date != want.substr(0, 10) || stamp != want || (ms != 0 && time != want.substr(11))) {
+      ASSERT_EQ(date, want.substr(0, 10));
+      ASSERT_EQ(stamp, want);
+      ASSERT_EQ(time, want.substr(11));
+    }
+  }
+  EXPECT_EQ(rows, 3652059);
+}
