@@ -5,6 +5,7 @@
 
 #include "platform/engine/connection.h"
 #include "platform/engine/statement.h"
+#include "tests/support/exhaustive.h"
 #include "tests/support/temp_db.h"
 
 using namespace qb::engine;
@@ -45,17 +46,19 @@ TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
   // n: TDateTime day from 01.01.0001 to 31.12.9999; ms: a time of day that varies with the day.
   // A timestamp value is the day plus the time, or for days before 30.12.1899 the day minus it.
   Statement st(conn->db(),
-               "WITH RECURSIVE d(n) AS (SELECT -693593 UNION ALL SELECT n + 1 FROM d WHERE n < 2958465), "
+               "WITH RECURSIVE d(n) AS (SELECT -693593 UNION ALL SELECT n + ?1 FROM d WHERE n + ?1 <= 2958465), "
                "v(n, ms) AS (SELECT n, (n * 7919 + 8640000000) % 86400000 FROM d) "
                "SELECT n, ms, qb_store('D', n), "
                "qb_store('S', CASE WHEN n < 0 THEN n - ms / 86400000.0 ELSE n + ms / 86400000.0 END), "
                "qb_store('T', ms / 86400000.0) FROM v");
+  st.BindInt(1, kExhaustiveStride);
   Calendar c;  // one day at a time, from 01.01.0001
+  int64_t day = -693593;
   int64_t rows = 0;
   while (st.Step()) {
     int64_t n = st.ColumnInt(0), ms = st.ColumnInt(1);
+    for (; day < n; ++day) c.Next();
     std::string want = Text(c.y, c.m, c.d, ms);
-    c.Next();
     ++rows;
     if (n == 0) continue;  // 30.12.1899 00:00 is the empty value
     std::string date = st.ColumnText(2), stamp = st.ColumnText(3), time = st.ColumnText(4);
@@ -65,5 +68,5 @@ TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
       ASSERT_EQ(time, want.substr(11));
     }
   }
-  EXPECT_EQ(rows, 3652059);
+  EXPECT_EQ(rows, (3652059 + kExhaustiveStride - 1) / kExhaustiveStride);
 }

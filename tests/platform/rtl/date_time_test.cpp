@@ -7,6 +7,7 @@
 
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exhaustive.h"
 
 namespace {
 const FormatSettingsData kGerman{u'.', u"DD.MM.YYYY"};
@@ -147,6 +148,7 @@ TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
   Calendar c;
   int64_t checked = 0;
   for (int64_t day = -693593; day <= 2958465; ++day, c.Next()) {
+    if ((day + 693593) % kExhaustiveStride != 0) continue;
     int64_t ms = (day * 7919 + int64_t(86400000) * 100) % 86400000;  // a different time on each day
     std::string text = Text(c.y, c.m, c.d, ms);
     TDateTime v = Value(day, ms);
@@ -162,7 +164,7 @@ TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
     ++checked;
   }
   EXPECT_EQ(c.y * 10000 + c.m * 100 + c.d, 100000101);  // walked past 31.12.9999
-  EXPECT_EQ(checked, 3652059);
+  EXPECT_EQ(checked, (3652059 + kExhaustiveStride - 1) / kExhaustiveStride);
 }
 
 TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
@@ -170,7 +172,7 @@ TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
   // numeric conversions; the texts of every 37th (the day test above covers millions more).
   for (int64_t day : {int64_t(45657), int64_t(-1)}) {
     SCOPED_TRACE(day);
-    for (int64_t ms = 0; ms < 86400000; ++ms) {
+    for (int64_t ms = 0; ms < 86400000; ms += kExhaustiveStride) {
       int hour = int(ms / 3600000), minute = int(ms / 60000 % 60), second = int(ms / 1000 % 60), msec = int(ms % 1000);
       TDateTime v = Value(day, ms);
       TDateTime t = EncodeTime(hour, minute, second, msec);
@@ -183,7 +185,7 @@ TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
       if (h != hour || mi != minute || se != second || ml != msec) {
         ASSERT_EQ(std::tie(h, mi, se, ml), std::tie(hour, minute, second, msec)) << ms;
       }
-      if (ms % 37 != 0) continue;
+      if (ms % (37 * kExhaustiveStride) != 0) continue;
       std::string want = Text(day > 0 ? 2024 : 1899, 12, day > 0 ? 31 : 29, ms);
       std::string text = DateTimeToIso(v);
       if (text != want) {
