@@ -63,6 +63,27 @@ TEST_F(SessionTest, ArgumentsReachTheLibraryUnchanged) {
   }
 }
 
+TEST_F(SessionTest, ATextGivenToABlobParameterArrivesAsTheTextsCodePageBytes) {
+  auto session = server_->Connect();
+  session->Execute("CREATE PROCEDURE EchoBlob (Val Blob, Conn Integer OUTPUT, Got Blob OUTPUT) FUNCTION Echo IN LIBRARY Echo");
+  struct Case {
+    const char* literal;
+    std::string bytes;  // Windows-1252
+  } cases[] = {
+      {"'Größe €'", "Gr\xF6\xDF" "e \x80"},
+      {"'„Zitat“ – ‚ok‘'", "\x84Zitat\x93 \x96 \x82ok\x91"},
+      {"'abc'", "abc"},
+      {"X'C3B6'", "\xC3\xB6"},  // bytes stay bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.literal);
+    ResultSet rs = session->Execute(std::string("EXECUTE PROCEDURE EchoBlob(") + c.literal + ");");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0][1].kind, Cell::Kind::kBlob);
+    EXPECT_EQ(rs.rows[0][1].bytes, c.bytes);
+  }
+}
+
 TEST_F(SessionTest, FailuresReachTheClientWithCodeAndMessage) {
   auto session = server_->Connect();
   session->Execute("CREATE PROCEDURE Missing (x Integer OUTPUT) FUNCTION Echo IN LIBRARY NoSuchLib");

@@ -1,3 +1,7 @@
+#include <functional>
+#include <utility>
+
+#include "platform/engine/statement.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/platform/data/table_fixture.h"
 
@@ -153,4 +157,23 @@ TEST_F(TableTest, CharacterFieldsKeepAtMostTheirWidth) {
   table_->Post();
   EXPECT_EQ(table_->FieldByName(u"KONTO").AsString(), u"12345");
   EXPECT_EQ(table_->AdsGetString(u"KONTO", optNONE), u"12345");
+}
+
+TEST_F(TableTest, ATextWrittenToABlobFieldIsStoredAsTheTextsCodePageBytes) {
+  using Write = std::function<void(TField&, const String&)>;
+  const std::pair<const char*, Write> writes[] = {
+      {"AsString", [](TField& f, const String& s) { f.SetAsString(s); }},
+      {"AsVariant", [](TField& f, const String& s) { f.SetAsVariant(s); }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    table_->AdsGotoRecord(2);
+    table_->Edit();
+    write(table_->FieldByName(u"BILD"), u"Größe € „x“");
+    table_->Post();
+    qb::engine::Statement st(conn_.Engine().db(), "SELECT BILD FROM KUNDEN WHERE rowid = 2");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(std::string(st.ColumnBlob(0)), "Gr\xF6\xDF" "e \x80 \x84x\x93");
+    EXPECT_EQ(table_->FieldByName(u"BILD").AsString(), u"Größe € „x“");
+  }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/string.h"
 
@@ -37,4 +39,25 @@ TEST(Ansi, CharactersOutsideTheCodePageBecomeOneReplacementEach) {
   EXPECT_EQ(StringToAnsi(u"a\u0416b\U0001F600c"), "a?b?c");
   EXPECT_EQ(AnsiByteOf(u'\u0416'), -1);
   EXPECT_EQ(AnsiByteOf(u'€'), 0x80);
+}
+
+TEST(Ansi, TheWholeCodePageBothWays) {
+  // 0x80..0x9F as the code page defines them, written out; the five undefined bytes stand for
+  // the C1 controls of their value. Every other byte is the Latin-1 character of its value.
+  const String high = u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ";
+  ASSERT_EQ(high.size(), 32u);
+  std::map<char16_t, int> byte_of;
+  for (int b = 0; b < 256; ++b) {
+    char16_t ch = b >= 0x80 && b < 0xA0 ? high[size_t(b - 0x80)] : char16_t(b);
+    byte_of[ch] = b;
+    SCOPED_TRACE(b);
+    EXPECT_EQ(AnsiToString(std::string(1, char(b))), String(1, ch));
+    EXPECT_EQ(StringToAnsi(String(1, ch)), std::string(1, char(b)));
+    EXPECT_EQ(AnsiByteOf(ch), b);
+  }
+  // Every other code unit of the Basic Multilingual Plane is outside the code page.
+  for (int ch = 0; ch < 0x10000; ++ch) {
+    if (byte_of.count(char16_t(ch)) || (ch >= 0xD800 && ch <= 0xDFFF)) continue;
+    if (AnsiByteOf(char16_t(ch)) != -1) ADD_FAILURE() << std::hex << ch;
+  }
 }
