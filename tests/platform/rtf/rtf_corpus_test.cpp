@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtf/plain_text_writer.h"
@@ -301,8 +303,13 @@ INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, testing::ValuesIn(CorpusFiles()),
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
 
+// Under CI (CI=true) the corpus is required; elsewhere a missing corpus skips, visibly.
 TEST(Corpus, IsPresent) {
-  if (!fs::exists(kCorpus)) GTEST_SKIP() << "RTF corpus not found at " << kCorpus;
+  if (!fs::exists(kCorpus)) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true") FAIL() << "RTF corpus not found at " << kCorpus << ", required under CI";
+    GTEST_SKIP() << "RTF corpus not found at " << kCorpus << " (configure with -DQB_RTF_CORPUS_DIR=...)";
+  }
   EXPECT_EQ(CorpusFiles().size(), kCorpusFiles);
 }
 

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Hyphens", "{\\rtf1 soft\\-hyphen non\\_breaking}", "soft\u00ADhyphen non\u2011breaking"},
         Case{"Ansi", "{\\rtf1\\ansi caf\\'e9 \\'80}", "café €"},
         Case{"AnsiCpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При"},
+        // A font of charset 0 (ANSI) takes the document's code page, not always Windows-1252.
+        Case{"AnsiCpgOfACharset0Font",
+             "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\'cf\\'f0\\'e8}",
+             "При"},
+        Case{"AnsiCpgOfACharset0FontGreek",
+             "{\\rtf1\\ansi\\ansicpg1253{\\fonttbl{\\f1\\fcharset0 Times;}}{\\f1 \\'e1\\'e2}}", "αβ"},
         Case{"FontCharsets",
              "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset238 B;}{\\f2\\fcharset161 "
              "C;}{\\f3\\fcharset162 D;}{\\f4\\fcharset186 E;}{\\f5\\fcharset204 F;}}"
