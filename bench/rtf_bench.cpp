@@ -2,7 +2,10 @@
 // when a figure fails:
 //   rtf_read_vs_scan     reading a generated 10 MB document to plain text, against one pass
 //                        counting '{' over the same bytes (limit 25);
-//   rtf_read_doubling    reading the 20 MB document against the 10 MB one (limit 2.2, linear).
+//   rtf_read_doubling    reading the 20 MB document against the 10 MB one (limit 2.2, linear);
+//   rtf_system_vs_scan   the long-text routines' whole conversion of the 10 MB document, from a
+//                        String holding the RTF to the String of its plain text, against the
+//                        same byte count (limit 15).
 // Also reports the time to convert the whole shared corpus and its throughput.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,6 +22,8 @@
 
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_reader.h"
+#include "platform/rtf/wp_custom_rtf_edit.h"
+#include "platform/rtl/codepage.h"
 
 namespace {
 
@@ -96,6 +101,26 @@ void BM_ReadToPlain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));
 }
 BENCHMARK(BM_ReadToPlain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Min);
+
+// The text conversion of the long-text routines: a String holding the RTF (a blob's Windows-1252
+// text widened), loaded into a fresh document object, written as "ANSI" and widened back.
+String SystemPathText(const String& rtf) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(rtf, u"RTF-novariables", false);
+  edit->CheckHasBody();
+  return AnsiToString(edit->AsANSIString(u"ANSI", false, false));
+}
+
+void BM_SystemPath(benchmark::State& state) {
+  const std::string& bytes = Document(static_cast<std::size_t>(state.range(0)));
+  const String rtf = AnsiToString(bytes);
+  for (auto _ : state) {
+    String text = SystemPathText(rtf);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_SystemPath)->Arg(10)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Min);
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;
@@ -175,6 +200,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   ok &= Figure("rtf_read_vs_scan", t["BM_ReadToPlain/10"], t["BM_CountBraces/10"], 25.0);
   ok &= Figure("rtf_read_doubling", t["BM_ReadToPlain/20"], t["BM_ReadToPlain/10"], 2.2);
+  ok &= Figure("rtf_system_vs_scan", t["BM_SystemPath/10"], t["BM_CountBraces/10"], 15.0);
   if (t.count("BM_Corpus"))
     std::printf("rtf_corpus total_ms=%.2f mb_per_s=%.1f\n", t["BM_Corpus"],
                 reporter.rate["BM_Corpus"] / 1e6);

@@ -94,6 +94,13 @@ class Iconv {
 }  // namespace
 
 CodePageDecoder::CodePageDecoder(int codePage) : codePage_(codePage) {
+  Build();
+  asciiUnchanged_ = IsSingleByte();
+  for (int b = 0; b < 0x80; ++b) asciiUnchanged_ = asciiUnchanged_ && single_[b] == b;
+}
+
+void CodePageDecoder::Build() {
+  const int codePage = codePage_;
   if (codePage == kCodePageSymbol || codePage == kCodePageSymbolPrivateUse) {
     for (int b = 0; b < 256; ++b) {
       if (codePage == kCodePageSymbolPrivateUse)

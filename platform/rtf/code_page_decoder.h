@@ -25,6 +25,8 @@ class CodePageDecoder {
   bool IsSingleByte() const { return pairs_.empty() && codePage_ != kCodePageUtf8; }
   /// One byte of a single-byte page.
   char16_t Byte(unsigned char b) const { return single_[b]; }
+  /// A single-byte page whose bytes below 0x80 are those ASCII characters.
+  bool AsciiUnchanged() const { return asciiUnchanged_; }
   /// Appends the characters of bytes; an incomplete or invalid sequence becomes U+FFFD.
   void Decode(std::string_view bytes, String& out) const;
 
@@ -35,4 +37,7 @@ class CodePageDecoder {
   std::array<char16_t, 256> single_{};
   std::array<bool, 256> lead_{};
   std::vector<char16_t> pairs_;  // lead << 8 | trail, for double-byte pages
+  bool asciiUnchanged_ = false;
+
+  void Build();
 };

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/ansi_compose.h"
 #include "platform/rtl/codepage.h"
 
@@ -73,7 +77,7 @@ bool MayBeMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
 // The Windows-1252 byte of the character c, or its stand-in; *next is past it (and past the low
 // half of a surrogate pair).
 char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
-  const char16_t c = AnsiCanonicalSingleton(*p);
+  const char16_t c = *p;
   *next = p + 1;
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
   if (const int b = AnsiByteOf(c); b >= 0) return static_cast<char>(b);
@@ -81,6 +85,7 @@ char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
   if (c == u'\u2002' || c == u'\u2003' || c == u'\u2005') return ' ';
   if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
     *next = p + 2;
+  if (const char16_t s = AnsiCanonicalSingleton(c); s != c) return static_cast<char>(AnsiByteOf(s));
   return kAnsiReplacement;
 }
 
@@ -103,18 +108,42 @@ char* AppendAnsiCluster(const char16_t* p, const char16_t* end, char* o, const c
   return o;
 }
 
+// Writes the sixteen characters at p to o as bytes and returns how many of them, from the first,
+// are ASCII above CR: no structure marks, nothing to look up, their bytes are right. One that a
+// combining mark follows is left out, for the mark to compose with it. end - p >= 16.
+inline std::size_t NarrowPlainPrefix(const char16_t* p, const char16_t* end, char* o) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  const __m128i high = _mm_set1_epi16(0x7F);
+  const __m128i low = _mm_set1_epi16(0x0E);
+  // zero lanes are plain: neither above 0x7F nor below 0x0E
+  const __m128i ra = _mm_or_si128(_mm_subs_epu16(a, high), _mm_subs_epu16(low, a));
+  const __m128i rb = _mm_or_si128(_mm_subs_epu16(b, high), _mm_subs_epu16(low, b));
+  const __m128i zero = _mm_setzero_si128();
+  const unsigned plain = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ra, zero), _mm_cmpeq_epi16(rb, zero))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
+  n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
+#else
+  while (n < 16 && p[n] > 0x0D && p[n] < 0x80) {
+    o[n] = static_cast<char>(p[n]);
+    ++n;
+  }
+#endif
+  if (n > 0 && p + n < end && MayBeMark(p[n])) --n;
+  return n;
+}
+
 // Narrows [p, end) into o; returns the end of the output.
 char* AppendAnsi(const char16_t* p, const char16_t* end, char* o) {
   while (p < end) {
-    // ASCII in blocks of eight, which the compiler turns into vector code; a block followed by a
-    // combining mark goes the slow way, which composes its last letter with the mark
-    while (end - p >= 8) {
-      char16_t any = 0;
-      for (int k = 0; k < 8; ++k) any |= p[k];
-      if (any >= 0x80 || (end - p > 8 && MayBeMark(p[8]))) break;
-      for (int k = 0; k < 8; ++k) o[k] = static_cast<char>(p[k]);
-      o += 8;
-      p += 8;
+    while (end - p >= 16) {
+      const std::size_t n = NarrowPlainPrefix(p, end, o);
+      o += n;
+      p += n;
+      if (n < 16) break;
     }
     if (p == end) break;
     o = AppendAnsiCluster(p, end, o, &p);
@@ -145,20 +174,37 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagrap
   return out.Take();
 }
 
+// The same walk as WalkPlainText, fused with the narrowing: one pass over the text.
 std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cellsAsParagraphs) {
   Output<std::string> out(Length(doc, range));
-  WalkPlainText(
-      doc, range, cellsAsParagraphs,
-      [&](const char16_t* b, const char16_t* e) {
-        out.Advance(AppendAnsi(b, e, out.Room(static_cast<std::size_t>(e - b))));
-      },
-      [&] {
-        char* o = out.Room(2);
-        o[0] = '\r';
-        o[1] = '\n';
-        out.Advance(o + 2);
-      },
-      [&](char16_t c) { out.Advance(AppendAnsi(&c, &c + 1, out.Room(1))); });
+  range.end = std::min(range.end, doc.text.size());
+  const char16_t* p = doc.text.data() + std::min(range.begin, range.end);
+  const char16_t* const end = doc.text.data() + range.end;
+  auto cell = std::lower_bound(doc.cellEnds.begin(), doc.cellEnds.end(), range.begin);
+  while (p < end) {
+    while (end - p >= 16) {
+      char* o = out.Room(16);
+      const std::size_t n = NarrowPlainPrefix(p, end, o);
+      out.Advance(o + n);
+      p += n;
+      if (n < 16) break;
+    }
+    if (p == end) break;
+    const char16_t c = *p;
+    const std::size_t at = static_cast<std::size_t>(p - doc.text.data());
+    const bool cellEnd = c == kTab && cell != doc.cellEnds.end() && *cell == at;
+    if (cellEnd) ++cell;
+    if (c == kParagraphEnd || c == kLineBreak || (cellEnd && cellsAsParagraphs)) {
+      char* o = out.Room(2);
+      o[0] = '\r';
+      o[1] = '\n';
+      out.Advance(o + 2);
+      ++p;
+      continue;
+    }
+    // a cluster narrows to at most as many bytes as it has characters
+    out.Advance(AppendAnsiCluster(p, end, out.Room(static_cast<std::size_t>(end - p)), &p));
+  }
   return out.Take();
 }
 

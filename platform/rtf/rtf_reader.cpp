@@ -8,6 +8,7 @@
 
 #include "platform/rtf/code_page_decoder.h"
 #include "platform/rtf/rtf_tokenizer.h"
+#include "platform/rtl/codepage.h"
 
 namespace {
 
@@ -234,16 +235,43 @@ struct GroupState {
   const CodePageDecoder* decoder = nullptr;  // of font, resolved on first use
 };
 
+// The byte a character of the input stands for: bytes are themselves; the characters of a String
+// are Windows-1252 bytes widened, and one that is none stands for '?'.
+inline unsigned char ByteOf(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char ByteOf(char16_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(c);
+  const int b = AnsiByteOf(c);
+  return b >= 0 ? static_cast<unsigned char>(b) : static_cast<unsigned char>(kAnsiReplacement);
+}
+
+WordInfo FindWord(std::string_view name) { return Words().Find(name); }
+WordInfo FindWord(std::u16string_view name) {
+  char buf[32];  // longer than any word we know
+  if (name.size() > sizeof buf) return {Word::kUnknown};
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = static_cast<char>(name[i]);  // letters
+  return Words().Find(std::string_view(buf, name.size()));
+}
+
+template <typename Char>
+bool NameIs(std::basic_string_view<Char> name, std::string_view word) {
+  return name.size() == word.size() && std::equal(word.begin(), word.end(), name.begin());
+}
+
+template <typename Char>
 class Reader {
  public:
+  using View = std::basic_string_view<Char>;
+  using Tokenizer = BasicRtfTokenizer<Char>;
+  using Token = BasicRtfToken<Char>;
+
   explicit Reader(WpDocument& doc) : doc_(doc), out_(&doc.text), cells_(&doc.cellEnds) {}
 
-  void Run(std::string_view rtf) {
+  void Run(View rtf) {
     // no byte yields more than one character; pages never written are never touched
     doc_.text.reserve(doc_.text.size() + rtf.size());
-    RtfTokenizer tokens(rtf);
+    Tokenizer tokens(rtf);
     tokens_ = &tokens;
-    for (RtfToken t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
+    for (Token t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
       if (t.kind == RtfTokenKind::kText) {
         OnText(t.bytes);
         continue;
@@ -307,7 +335,7 @@ class Reader {
     return CharsetCodePage(f.charset, docCodePage_);
   }
 
-  void OnText(std::string_view bytes) {
+  void OnText(View bytes) {
     GroupState& s = S();
     s.atStart = false;
     if (skip_ > 0) {
@@ -317,13 +345,13 @@ class Reader {
       if (bytes.empty()) return;
     }
     if (s.dest == Dest::kFontTable) {
-      for (char c : bytes) FontNameByte(c);
+      for (const Char c : bytes) FontNameByte(static_cast<char>(ByteOf(c)));
       return;
     }
     if (!Emitting()) return;
     const CodePageDecoder& d = Decoder();
     if (!d.IsSingleByte()) {
-      pending_.append(bytes);
+      for (const Char c : bytes) pending_ += static_cast<char>(ByteOf(c));
       pendingDecoder_ = &d;
       return;
     }
@@ -331,7 +359,27 @@ class Reader {
     const std::size_t old = text.size();
     text.resize(old + bytes.size());
     char16_t* out = text.data() + old;
-    for (unsigned char c : bytes) *out++ = d.Byte(c);
+    const Char* in = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    if (d.AsciiUnchanged()) {
+      // ASCII in blocks of sixteen bytes, which the compiler turns into vector code
+      constexpr std::size_t kBlock = 16 / sizeof(Char);
+      while (i < n) {
+        while (n - i >= kBlock) {
+          std::make_unsigned_t<Char> any = 0;
+          for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<std::make_unsigned_t<Char>>(in[i + k]);
+          if (any >= 0x80) break;
+          for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = static_cast<std::make_unsigned_t<Char>>(in[i + k]);
+          i += kBlock;
+        }
+        if (i == n) break;
+        out[i] = d.Byte(ByteOf(in[i]));
+        ++i;
+      }
+      return;
+    }
+    for (; i < n; ++i) out[i] = d.Byte(ByteOf(in[i]));
   }
 
   void OnHex(std::uint8_t byte) {
@@ -421,12 +469,12 @@ class Reader {
       Emit(c);
   }
 
-  void OnWord(const RtfToken& t) {
+  void OnWord(const Token& t) {
     GroupState& s = S();
     const bool first = s.atStart;
     const bool starred = s.starred;
     s.starred = false;
-    const WordInfo info = Words().Find(t.name);
+    const WordInfo info = FindWord(t.name);
     switch (info.word) {
       case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
       case Word::kFontTable: s.dest = Dest::kFontTable; fontDef_ = -1; Consume(); return;
@@ -569,11 +617,11 @@ class Reader {
 
   // A note whose group begins with \ftnalt is an endnote.
   bool PeekEndnote() const {
-    RtfTokenizer ahead = *tokens_;
+    Tokenizer ahead = *tokens_;
     for (int i = 0; i < 8; ++i) {
-      const RtfToken t = ahead.Next();
+      const Token t = ahead.Next();
       if (t.kind != RtfTokenKind::kControlWord) return false;
-      if (t.name == "ftnalt") return true;
+      if (NameIs(t.name, "ftnalt")) return true;
     }
     return false;
   }
@@ -632,7 +680,7 @@ class Reader {
   String* out_;                     // the body's text or notes_
   std::vector<std::size_t>* cells_;  // their cell ends
   std::size_t start_ = doc_.text.size();
-  const RtfTokenizer* tokens_ = nullptr;
+  const Tokenizer* tokens_ = nullptr;
   String notes_;
   std::vector<std::size_t> noteCells_;
   Note note_;
@@ -655,7 +703,9 @@ class Reader {
 
 }  // namespace
 
-void AppendRtf(std::string_view rtf, WpDocument& doc) { Reader(doc).Run(rtf); }
+void AppendRtf(std::string_view rtf, WpDocument& doc) { Reader<char>(doc).Run(rtf); }
+
+void AppendRtf(std::u16string_view rtf, WpDocument& doc) { Reader<char16_t>(doc).Run(rtf); }
 
 WpDocument ReadRtf(std::string_view rtf) {
   WpDocument doc;

@@ -37,5 +37,9 @@ inline constexpr std::size_t kRtfMaxDepth = 10000;
 
 /// Appends the text of the RTF bytes to the end of doc.
 void AppendRtf(std::string_view rtf, WpDocument& doc);
+/// The same for RTF held in a String whose characters are its bytes in Windows-1252 (a blob's
+/// text): each character stands for its byte, one the code page lacks for '?'. Reads the String
+/// as it is, without a narrowed copy.
+void AppendRtf(std::u16string_view rtf, WpDocument& doc);
 /// The document of the RTF bytes.
 WpDocument ReadRtf(std::string_view rtf);

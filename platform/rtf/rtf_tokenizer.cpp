@@ -6,16 +6,13 @@
 
 namespace {
 
-RtfToken Token(RtfTokenKind kind) {
-  RtfToken t;
-  t.kind = kind;
-  return t;
-}
+template <typename Char>
+bool IsLetter(Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+template <typename Char>
+bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
+template <typename Char>
+int HexValue(Char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -24,11 +21,12 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool RtfTokenizer::ReadControl(RtfToken& t) {
+template <typename Char>
+bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
   const std::size_t n = in_.size();
   ++pos_;  // the backslash
   if (pos_ >= n) return false;  // a lone backslash at the end says nothing
-  const char c = in_[pos_];
+  const Char c = in_[pos_];
   if (!IsLetter(c)) {
     ++pos_;
     if (c == '\'') {
@@ -41,23 +39,24 @@ bool RtfTokenizer::ReadControl(RtfToken& t) {
         ++digits;
       }
       if (digits == 0) return false;
-      t = Token(RtfTokenKind::kHexByte);
+      t = Make(RtfTokenKind::kHexByte);
       t.byte = static_cast<std::uint8_t>(value);
       return true;
     }
     // "\<CR>" and "\<LF>" are paragraph marks, like \par
     if (c == '\r' || c == '\n') {
-      t = Token(RtfTokenKind::kControlWord);
-      t.name = "par";
+      static constexpr Char kPar[] = {'p', 'a', 'r'};
+      t = Make(RtfTokenKind::kControlWord);
+      t.name = std::basic_string_view<Char>(kPar, 3);
       return true;
     }
-    t = Token(RtfTokenKind::kControlSymbol);
-    t.symbol = c;
+    t = Make(RtfTokenKind::kControlSymbol);
+    t.symbol = static_cast<std::make_unsigned_t<Char>>(c) < 0x80 ? static_cast<char>(c) : 0;
     return true;
   }
   const std::size_t start = pos_;
   while (pos_ < n && IsLetter(in_[pos_])) ++pos_;
-  t = Token(RtfTokenKind::kControlWord);
+  t = Make(RtfTokenKind::kControlWord);
   t.name = in_.substr(start, pos_ - start);
   bool negative = false;
   if (pos_ + 1 < n && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
@@ -78,11 +77,15 @@ bool RtfTokenizer::ReadControl(RtfToken& t) {
     t.param = static_cast<std::int32_t>(value);
   }
   if (pos_ < n && in_[pos_] == ' ') ++pos_;
-  if (t.hasParam && t.param > 0 && t.name.size() == 3 && t.name == "bin") {
+  if (t.hasParam && t.param > 0 && t.name.size() == 3 && t.name[0] == 'b' && t.name[1] == 'i' &&
+      t.name[2] == 'n') {
     const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
-    t = Token(RtfTokenKind::kBinary);
+    t = Make(RtfTokenKind::kBinary);
     t.bytes = in_.substr(pos_, len);
     pos_ += len;
   }
   return true;
 }
+
+template class BasicRtfTokenizer<char>;
+template class BasicRtfTokenizer<char16_t>;

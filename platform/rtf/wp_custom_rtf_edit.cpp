@@ -61,7 +61,7 @@ bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view forma
   const std::size_t old = doc_.text.size();
   if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
     doc_.runs.push_back({old, WpCharAttr{}});
-  AppendRtf(StringToAnsi(x), doc_);
+  AppendRtf(std::u16string_view(x), doc_);
   return x.starts_with(u"{\\rtf");
 }
 

@@ -1,5 +1,9 @@
 #include "platform/rtl/codepage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; the rest of the code page equals Latin-1.
@@ -9,23 +13,85 @@ constexpr char16_t kHighControls[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Writes the sixteen bytes at in to out as characters; returns how many of them, from the first,
+// are ASCII (and so right).
+inline std::size_t WidenAscii16(const unsigned char* in, char16_t* out) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+  return high == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(high));
+#else
+  std::size_t n = 0;
+  while (n < 16 && in[n] < 0x80) {
+    out[n] = in[n];
+    ++n;
+  }
+  return n;
+#endif
+}
+
 }  // namespace
 
 String AnsiToString(std::string_view ansi) {
-  String out;
-  out.reserve(ansi.size());
-  for (unsigned char b : ansi) {
-    out.push_back(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b));
+  String out(ansi.size(), u'\0');
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(ansi.data());
+  char16_t* o = out.data();
+  const std::size_t n = ansi.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // the ASCII bytes ahead, sixteen at a time
+    while (n - i >= 16) {
+      const std::size_t ascii = WidenAscii16(in + i, o + i);
+      i += ascii;
+      if (ascii < 16) break;
+    }
+    if (i == n) break;
+    const unsigned char b = in[i];
+    o[i++] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
   }
   return out;
 }
 
 int AnsiByteOf(char16_t ch) {
   if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return ch;
-  for (int i = 0; i < 32; ++i) {
-    if (kHighControls[i] == ch) return 0x80 + i;
+  switch (ch) {
+    case 0x20AC: return 0x80;
+    case 0x0081: return 0x81;
+    case 0x201A: return 0x82;
+    case 0x0192: return 0x83;
+    case 0x201E: return 0x84;
+    case 0x2026: return 0x85;
+    case 0x2020: return 0x86;
+    case 0x2021: return 0x87;
+    case 0x02C6: return 0x88;
+    case 0x2030: return 0x89;
+    case 0x0160: return 0x8A;
+    case 0x2039: return 0x8B;
+    case 0x0152: return 0x8C;
+    case 0x008D: return 0x8D;
+    case 0x017D: return 0x8E;
+    case 0x008F: return 0x8F;
+    case 0x0090: return 0x90;
+    case 0x2018: return 0x91;
+    case 0x2019: return 0x92;
+    case 0x201C: return 0x93;
+    case 0x201D: return 0x94;
+    case 0x2022: return 0x95;
+    case 0x2013: return 0x96;
+    case 0x2014: return 0x97;
+    case 0x02DC: return 0x98;
+    case 0x2122: return 0x99;
+    case 0x0161: return 0x9A;
+    case 0x203A: return 0x9B;
+    case 0x0153: return 0x9C;
+    case 0x009D: return 0x9D;
+    case 0x017E: return 0x9E;
+    case 0x0178: return 0x9F;
+    default: return -1;
   }
-  return -1;
 }
 
 std::string StringToAnsi(std::u16string_view text) {

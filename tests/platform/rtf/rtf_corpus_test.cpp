@@ -239,11 +239,16 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   const String plain = WritePlainText(doc, {0, doc.text.size()}, false);
   const std::string text = PlainUtf8(plain);
 
-  // the path the long-text routines take gives the same text, as Windows-1252
+  // the path the long-text routines take reads the same document from the widened bytes and gives
+  // the same text, as Windows-1252
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
   edit->CheckHasBody();
+  EXPECT_TRUE(edit->Document().text == doc.text);
+  EXPECT_EQ(edit->Document().cellEnds, doc.cellEnds);
   EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), PlainTextToAnsi(plain));
+  EXPECT_EQ(WritePlainAnsi(doc, {0, doc.text.size()}, true),
+            PlainTextToAnsi(WritePlainText(doc, {0, doc.text.size()}, true)));
 
   const fs::path base = path.string();
   if (const fs::path p = base.string() + ".expected-contains.txt"; fs::exists(p)) {

@@ -7,6 +7,7 @@
 
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_error.h"
+#include "platform/rtf/rtf_reader.h"
 #include "platform/rtl/codepage.h"
 
 namespace {
@@ -88,10 +89,41 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"SameClassBlocks", u"e\u0305\u0301", "e??"},
         ComposeCase{"GraphemeJoinerBlocks", u"a\u034F\u0301", "a??"},
         ComposeCase{"Singletons", u"\u212B\u212A\u037E", "\xc5K;"},
-        ComposeCase{"EndOfAsciiBlock", u"1234567o\u0302", "1234567\xf4"},
-        ComposeCase{"EndOfSecondBlock", u"123456789abcdefe\u0301!", "123456789abcdef\xe9!"},
+        ComposeCase{"ShortRun", u"1234567o\u0302", "1234567\xf4"},
+        ComposeCase{"EndOfBlock", u"123456789abcdefe\u0301!", "123456789abcdef\xe9!"},
+        ComposeCase{"InsideBlock", u"abcde\u0301fghijklmnopqrs\u00e9tuvwxyz0123456789",
+                    "abcd\xe9" "fghijklmnopqrs\xe9tuvwxyz0123456789"},
         ComposeCase{"AfterSurrogatePair", u"\U0001F600\u0301", "??"}),
     [](const testing::TestParamInfo<ComposeCase>& p) { return std::string(p.param.name); });
+
+// A String holding RTF reads as the bytes it was widened from.
+TEST(RtfEditLoad, StringReadsAsItsWindows1252Bytes) {
+  const std::string_view cases[] = {
+      "{\\rtf1\\ansi caf\xe9 \x80 \x9f}",                            // raw bytes of the page
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \x82\xa0\x83\x41}",  // Shift-JIS
+      "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 a\xe0}",            // Symbol font
+      "{\\rtf1{\\fonttbl{\\f1\\fcharset238 Times \xc9;}}\\f1 \xb9\\'b9}",      // a font name
+      "{\\rtf1 a{\\bin3 \x80}}}b\\u8364\x80" "c}",                         // \\bin, \\u fallback
+  };
+  for (const std::string_view rtf : cases) {
+    auto edit = TWPCustomRtfEdit::CreateDynamic();
+    edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
+    EXPECT_TRUE(edit->Document().text == ReadRtf(rtf).text) << rtf;
+  }
+  // spot checks worked out by hand
+  EXPECT_EQ(TextOfRtf("{\\rtf1\\ansi caf\xe9 \x80 \x9f}"), "caf\xe9 \x80 \x9f");
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(AnsiToString("{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \x82\xa0\x83\x41}"),
+                       u"RTF-novariables", false);
+  EXPECT_TRUE(edit->Document().text == u"\u3042\u30A2");
+}
+
+TEST(RtfEditLoad, CharactersBeyondTheCodePageStandForQuestionMarks) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  // one '?' per UTF-16 unit; after \\u the first is its fallback
+  edit->LoadFromString(u"{\\rtf1 a\u0416\U0001F600b\\u955\u0416c}", u"RTF-novariables", false);
+  EXPECT_TRUE(edit->Document().text == u"a???b\u03BBc");
+}
 
 TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
