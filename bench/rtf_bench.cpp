@@ -3,9 +3,8 @@
 //   rtf_read_vs_scan     reading a generated 10 MB document to plain text, against one pass
 //                        counting '{' over the same bytes (limit 25);
 //   rtf_read_doubling    reading the 20 MB document against the 10 MB one (limit 2.2, linear);
-//   rtf_system_vs_scan   the long-text routines' whole conversion of the 10 MB document, from a
-//                        String holding the RTF to the String of its plain text, against the
-//                        same byte count (limit 15).
+//   rtf_system_vs_scan   GetTextFromRTF of the 10 MB document, from a String holding the RTF to
+//                        the String of its plain text, against the same byte scan (limit 15).
 // Also reports the time to convert the whole shared corpus and its throughput.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -22,8 +21,8 @@
 
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_reader.h"
-#include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
+#include "procedures/long_texts/procs_WP4AEP.h"
 
 namespace {
 
@@ -102,20 +101,13 @@ void BM_ReadToPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadToPlain)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ComputeStatistics("min", Min);
 
-// The text conversion of the long-text routines: a String holding the RTF (a blob's Windows-1252
-// text widened), loaded into a fresh document object, written as "ANSI" and widened back.
-String SystemPathText(const String& rtf) {
-  auto edit = TWPCustomRtfEdit::CreateDynamic();
-  edit->LoadFromString(rtf, u"RTF-novariables", false);
-  edit->CheckHasBody();
-  return AnsiToString(edit->AsANSIString(u"ANSI", false, false));
-}
-
+// GetTextFromRTF on a String holding the RTF, as a blob's Windows-1252 text reads: a fresh
+// document object loads it, writes it as "ANSI", and the result is widened.
 void BM_SystemPath(benchmark::State& state) {
   const std::string& bytes = Document(static_cast<std::size_t>(state.range(0)));
   const String rtf = AnsiToString(bytes);
   for (auto _ : state) {
-    String text = SystemPathText(rtf);
+    String text = GetTextFromRTF(rtf);
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
