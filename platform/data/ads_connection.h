@@ -24,7 +24,6 @@ class TAdsConnection : public TComponent {
   void OpenDatabase(const std::string& path);
   /// Handle of the connection (0 when not connected).
   uint64_t Handle() const { return handle_; }
-  bool IsConnected() const { return conn_ != nullptr; }
   /// Runs one statement; raises EADSDatabaseError 5121 when not connected.
   void Execute(const String& sql);
   /// The engine connection; raises EADSDatabaseError 5121 when not connected.

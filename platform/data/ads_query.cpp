@@ -26,12 +26,6 @@ void TStrings::SetText(const String& text) {
 
 TAdsQuery::~TAdsQuery() { Close(); }
 
-void TAdsQuery::ExecSQL() {
-  String sql;
-  for (int i = 0; i < SQL.Count(); ++i) sql += (i ? u"\n" : u"") + SQL[i];
-  Engine().Execute(sql);
-}
-
 void TAdsQuery::InternalOpen() {
   String sql;
   for (int i = 0; i < SQL.Count(); ++i) sql += (i ? u"\n" : u"") + SQL[i];

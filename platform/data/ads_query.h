@@ -29,8 +29,6 @@ class TAdsQuery : public TAdsExtendedDataSet {
   ~TAdsQuery() override;
 
   TStrings SQL;
-  /// Runs a statement that answers no rows.
-  void ExecSQL();
 
  protected:
   void InternalOpen() override;

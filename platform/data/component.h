@@ -5,16 +5,13 @@
 
 class TComponent {
  public:
-  explicit TComponent(TComponent* owner = nullptr) : owner_(owner) {}
+  /// The owner is taken for the class library's signature; nothing here frees by ownership.
+  explicit TComponent(TComponent* /*owner*/ = nullptr) {}
   virtual ~TComponent() = default;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
   String Name;
-  TComponent* Owner() const { return owner_; }
-
- private:
-  TComponent* owner_;
 };
 
 using TObject = TComponent;

@@ -21,7 +21,6 @@ class TDataSet : public TComponent {
   void Open();
   void Close();
   bool Active() const { return state_ != dsInactive; }
-  void SetActive(bool active) { active ? Open() : Close(); }
   TDataSetState State() const { return state_; }
 
   void First();
@@ -32,8 +31,6 @@ class TDataSet : public TComponent {
   int MoveBy(int distance);
   bool Bof() const { return bof_; }
   bool Eof() const { return eof_; }
-  /// True when the data set is open and holds no record in view.
-  bool IsEmpty() const { return Active() && bof_ && eof_; }
 
   void Append();
   void Insert();

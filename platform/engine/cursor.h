@@ -47,16 +47,12 @@ class Cursor {
   /// order has no direction to change.
   void SetReversed(bool reversed);
   bool Descending() const { return descending_; }
-  /// Whether key texts of the active order compare without letter case (upper-cased keys).
-  bool CaseInsensitiveKeys() const { return case_insensitive_; }
-  int KeyWidth() const { return key_width_; }
 
   /// A WHERE condition in SQL, "" for none.
   void SetFilter(std::string where_sql);
   /// Key texts of the scope ends; nullopt leaves that end open.
   void SetScope(std::optional<std::string> lo, std::optional<std::string> hi);
   void ClearScope() { SetScope(std::nullopt, std::nullopt); }
-  bool HasScope() const { return lo_ || hi_; }
 
   bool First(CursorRow& out);
   bool Last(CursorRow& out);

@@ -163,16 +163,6 @@ void FormatSettings::Set(const FormatSettingsData& data) {
   g_settings = data;
 }
 
-void FormatSettings::SetDateSeparator(char16_t separator) {
-  std::unique_lock lock(g_settings_mutex);
-  g_settings.DateSeparator = separator;
-}
-
-void FormatSettings::SetShortDateFormat(const String& format) {
-  std::unique_lock lock(g_settings_mutex);
-  g_settings.ShortDateFormat = format;
-}
-
 namespace {
 
 // Order of day, month and year in a short date format: "dmy", "mdy" or "ymd".

@@ -43,8 +43,6 @@ class FormatSettings {
  public:
   static FormatSettingsData Get();
   static void Set(const FormatSettingsData& data);
-  static void SetDateSeparator(char16_t separator);
-  static void SetShortDateFormat(const String& format);
 };
 
 /// Parses a date under the short date format's day/month/year order. Accepts the separator

@@ -4,24 +4,6 @@
 #include <cstring>
 #include <vector>
 
-int64_t TStream::CopyFrom(TStream& source, int64_t count) {
-  if (count == 0) {
-    source.SetPosition(0);
-    count = source.Size();
-  }
-  std::vector<char> buf(64 * 1024);
-  int64_t done = 0;
-  while (done < count) {
-    int32_t want = int32_t(std::min<int64_t>(int64_t(buf.size()), count - done));
-    int32_t got = source.Read(buf.data(), want);
-    if (got <= 0) break;
-    int32_t put = Write(buf.data(), got);
-    done += put;
-    if (put < got) break;
-  }
-  return done;
-}
-
 int32_t TMemoryStream::Read(void* buffer, int32_t count) {
   if (count <= 0 || pos_ >= int64_t(data_.size())) return 0;
   int32_t n = int32_t(std::min<int64_t>(count, int64_t(data_.size()) - pos_));

@@ -20,8 +20,6 @@ class TStream {
   int64_t Size() const { return GetSize(); }
   int64_t Position() { return Seek(0, soCurrent); }
   void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
-  /// Copies `count` bytes from `source` (0: its whole content from its start); answers the count.
-  int64_t CopyFrom(TStream& source, int64_t count);
 };
 
 /// Bytes in memory; also the cache behind blob streams.

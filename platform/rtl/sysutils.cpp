@@ -72,9 +72,6 @@ String TrimRight(std::u16string_view s) { return Trimmed(s, false, true); }
 String UpperCase(std::u16string_view s) {
   return MapChars(s, [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; });
 }
-String LowerCase(std::u16string_view s) {
-  return MapChars(s, [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; });
-}
 String AnsiUpperCase(std::u16string_view s) { return MapChars(s, AnsiUpper); }
 String AnsiLowerCase(std::u16string_view s) { return MapChars(s, AnsiLower); }
 

@@ -16,7 +16,6 @@ String TrimLeft(std::u16string_view s);
 String TrimRight(std::u16string_view s);
 /// Upper case of a to z only; every other character unchanged.
 String UpperCase(std::u16string_view s);
-String LowerCase(std::u16string_view s);
 /// Upper case of every letter the Latin alphabets know (ä -> Ä, ß stays).
 String AnsiUpperCase(std::u16string_view s);
 String AnsiLowerCase(std::u16string_view s);
