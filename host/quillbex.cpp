@@ -33,11 +33,10 @@ void DllMain(int reason) {
 }
 
 uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
-  FormatSettings::Set({u'.', u"DD.MM.YYYY"});
-  uint32_t result = 0;
   Tdm1Ptr owned;
   Tdm1* module = nullptr;
   try {
+    FormatSettings::Set({u'.', u"DD.MM.YYYY"});
     owned = TDataModule::Create<Tdm1>();
     module = owned.get();
     CurrentModuleScope scope(module);
@@ -47,6 +46,7 @@ uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
     AEPSessionMgr->AddDM(int32_t(ulConnectionID), std::move(owned));
     module->DataConn->Execute(kCreateLangtextSql);
     module->DataConn->Execute(kCreateTxdataSql);
+    return 0;
   } catch (...) {
     if (!module) {
       try {
@@ -57,9 +57,9 @@ uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
         return 1;
       }
     }
-    result = WriteErrorRowForCurrentException(*module);
+    // A module that could not be bound or registered is still held by `owned` and goes with it.
+    return WriteErrorRowForCurrentException(*module);
   }
-  return result;  // a module that could not be bound or registered goes with `owned`
 }
 
 uint32_t Shutdown(uint32_t ulConnectionID, uint64_t) {

@@ -1,5 +1,7 @@
 #include "host/session_mgr.h"
 
+#include <algorithm>
+
 #include "platform/engine/errors.h"
 #include "platform/rtl/exceptions.h"
 
@@ -11,11 +13,13 @@ TAdsAEPSessionMgr::~TAdsAEPSessionMgr() {
   for (auto& item : Items) (void)item->dm.release();
 }
 
-void TAdsAEPSessionMgr::AddDM(int32_t id, Tdm1Ptr dm) {
+void TAdsAEPSessionMgr::AddDM(int32_t id, Tdm1Ptr&& dm) {
   auto item = std::make_unique<TAdsAEPSessionObject>();
   item->id = id;
-  item->dm = std::move(dm);
   std::lock_guard lock(ItemsCS);
+  // Room first: once the entry holds the module, nothing may fail.
+  if (Items.size() == Items.capacity()) Items.reserve(std::max<size_t>(8, 2 * Items.capacity()));
+  item->dm = std::move(dm);
   Items.push_back(std::move(item));
 }
 

@@ -19,8 +19,9 @@ class TAdsAEPSessionMgr : public TComponent {
   /// Entries still registered are left alone, as are their modules.
   ~TAdsAEPSessionMgr() override;
 
-  /// Appends an entry; an id already registered gets a second entry behind the first.
-  void AddDM(int32_t id, Tdm1Ptr dm);
+  /// Appends an entry; an id already registered gets a second entry behind the first. Takes
+  /// the module only once the entry is in: when it raises, `dm` still holds the module.
+  void AddDM(int32_t id, Tdm1Ptr&& dm);
   /// Module of the earliest entry with that id; raises EADSDatabaseError 5121
   /// "Session not found." when there is none.
   Tdm1* GetDM(int32_t id);

@@ -81,6 +81,11 @@ std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn) {
   return rows;
 }
 
+void ClearErrorRows(qb::engine::Connection& conn) {
+  std::lock_guard lock(conn.mutex());
+  qb::engine::ExecScript(conn.db(), "DELETE FROM temp.__error;");
+}
+
 ResultSet ReadOutputRows(qb::engine::Connection& conn) {
   std::lock_guard lock(conn.mutex());
   if (!conn.catalog().Find("__output")) {

@@ -26,6 +26,8 @@ void CreateCallTables(qb::engine::Connection& conn, const ProcedureDecl& decl, c
 /// Drops whatever of the three tables exists.
 void DropCallTables(qb::engine::Connection& conn);
 std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn);
+/// Empties __error.
+void ClearErrorRows(qb::engine::Connection& conn);
 /// The rows of __output; a result without columns when there is no __output.
 ResultSet ReadOutputRows(qb::engine::Connection& conn);
 

@@ -113,13 +113,20 @@ void Session::EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) {
   if (std::find(started_.begin(), started_.end(), library) != started_.end()) return;
   uint32_t rc = library->Startup(id_, handle_);
   std::vector<ErrorRow> errors = ReadErrorRows(*conn_);
-  if (rc == 0 && errors.empty()) {
+  std::string what = fmt::format("Startup of {} failed for connection {}", library->file().filename().string(), id_);
+  if (rc == 0) {
+    // Answering 0, Startup kept its module for this connection, also when a later step of it
+    // failed and wrote an error row. That row is Startup's: it must not end the coming call.
     started_.push_back(library);
+    if (!errors.empty()) {
+      std::cerr << fmt::format("warning: Startup of {} for connection {} reported Error {}: {}\n",
+                               library->file().filename().string(), id_, errors.front().code, errors.front().message);
+      ClearErrorRows(*conn_);
+    }
     return;
   }
   // Whatever Startup managed to register goes again, so that a later attempt starts clean.
   library->Shutdown(id_, handle_);
-  std::string what = fmt::format("Startup of {} failed for connection {}", library->file().filename().string(), id_);
   if (!errors.empty()) throw ServerError(errors.front().code, what + ": " + errors.front().message);
   throw ServerError(rc, fmt::format("{} with code {}", what, rc));
 }

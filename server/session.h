@@ -35,8 +35,9 @@ class Session {
   qb::engine::Connection& connection() { return *conn_; }
   LibraryRegistry& libraries() { return libraries_; }
 
-  /// Calls Startup of `library` unless this session already did. A non-zero result or an
-  /// __error row raises ServerError; the next call tries again. Needs the call tables.
+  /// Calls Startup of `library` unless this session already did. A non-zero result raises
+  /// ServerError and the next call tries again; an __error row with result 0 is a warning on
+  /// stderr, and the library counts as started. Needs the call tables.
   void EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library);
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/host/host_fixture.h"
+#include "tests/support/failing_allocation.h"
 
 namespace {
 
@@ -164,6 +165,80 @@ TEST_F(SecondCallTest, EveryExportAnswersAfterAFailedCallAsOnAFreshConnection) {
     EXPECT_EQ(second, first);
     EXPECT_FALSE(second.input_open || second.output_open);
 
+    ASSERT_EQ(Shutdown(1, 0), 0u);
+    ASSERT_EQ(Shutdown(2, 0), 0u);
+  }
+}
+
+void DropConnectionTables(ClientConnection& c) {
+  for (const char16_t* t : {u"#Langtext", u"#txdata"})
+    if (c.conn->catalog().Find(StringToUtf8(t))) c.conn->Execute(String(u"DROP TABLE ") + t);
+}
+
+TEST_F(SecondCallTest, StartupUnderMemoryExhaustionReportsOneWayAndTheNextStartupWorks) {
+  auto& c = Connect();
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    c.PrepareCall("", "");
+    uint32_t result = 4711;
+    bool hit;
+    {
+      FailNthAllocation fail(n);
+      EXPECT_NO_THROW(result = Startup(1, c.handle));
+      hit = fail.Happened();
+    }
+    auto errors = c.Errors();
+    bool registered = AEPSessionMgr->Count() == 1;
+    if (!hit) {
+      EXPECT_EQ(result, 0u);
+      EXPECT_TRUE(registered);
+      EXPECT_TRUE(errors.empty());
+      break;
+    }
+    // Either an error row and 0, or a code and no row.
+    EXPECT_LE(errors.size(), 1u);
+    EXPECT_EQ(result == 0, errors.size() == 1) << result;
+    if (registered) {
+      // A registered module serves its connection.
+      c.PrepareCall("", "", "ServerID Char(38)");
+      uint32_t rows = 0;
+      EXPECT_EQ(GetServerID(1, c.handle, &rows), 0u);
+      EXPECT_EQ(c.Output().size(), 1u);
+      EXPECT_EQ(Shutdown(1, 0), 0u);
+    }
+    EXPECT_EQ(AEPSessionMgr->Count(), 0u);
+    DropConnectionTables(c);
+  }
+  EXPECT_EQ(Shutdown(1, 0), 0u);
+}
+
+TEST_F(SecondCallTest, ProceduresUnderMemoryExhaustionAnswerACodeAndTheNextCallIsClean) {
+  for (const Call& k : {kGetOpData, kGetAufmassData, kGetLangText, kSetLangText, kGetServerID}) {
+    TempDir store;
+    setenv("QUILLBEX_REGISTRY", (store.path() / "registry").c_str(), 1);
+    auto& failed = Connect();
+    auto& fresh = Connect();
+    ASSERT_EQ(Start(1, failed), 0u);
+    ASSERT_EQ(Start(2, fresh), 0u);
+    Outcome last;
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+      Prepare(failed, k);
+      uint32_t rows = 0;
+      bool hit;
+      {
+        FailNthAllocation fail(n);
+        EXPECT_NO_THROW(k.call(1, failed.handle, &rows));
+        hit = fail.Happened();
+      }
+      Tdm1* dm = AEPSessionMgr->GetDM(1);
+      EXPECT_FALSE(dm->tblInput->Active() || dm->tblOutput->Active());
+      if (!hit) break;
+    }
+    Prepare(failed, k);
+    Outcome second = Run(failed, 1, k);
+    Prepare(fresh, k);
+    EXPECT_EQ(second, Run(fresh, 2, k));
     ASSERT_EQ(Shutdown(1, 0), 0u);
     ASSERT_EQ(Shutdown(2, 0), 0u);
   }

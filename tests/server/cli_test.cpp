@@ -50,6 +50,21 @@ TEST_F(CliTest, RunReportsEachFailureAndGoesOn) {
   EXPECT_NE(o.out.find("still running"), std::string::npos) << o.out;
 }
 
+TEST_F(CliTest, AConnectionWithItsOwnLangtextCallsProceduresAfterAWarning) {
+  Outcome o = Run("CREATE TABLE #Langtext (text Char(10));\n" + std::string(kDeclareGetServerId) +
+                  "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  auto lines = Lines(o.out);
+  ASSERT_EQ(lines.size(), 4u) << o.out;
+  EXPECT_TRUE(IsGuidText(lines[1])) << lines[1];
+  EXPECT_EQ(lines[3], lines[1]);
+  // Startup ran once; its failed CREATE TABLE is a warning, not the calls' error.
+  auto err = Lines(o.err);
+  ASSERT_EQ(err.size(), 1u) << o.err;
+  EXPECT_TRUE(err[0].starts_with("warning: Startup of Quillbex.aep for connection ")) << err[0];
+  EXPECT_NE(err[0].find("#Langtext"), std::string::npos) << err[0];
+}
+
 TEST_F(CliTest, MissingLibraryIsAClearError) {
   Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();",
                   "--lib-dir " + Quote(dir_.File("nowhere")));

@@ -163,22 +163,30 @@ TEST_F(SessionTest, StartupOnceBeforeFirstCallShutdownWhenSessionEnds) {
 }
 
 TEST_F(SessionTest, FailedStartupIsReportedAndTriedAgain) {
-  struct Case {
-    const char* mode;
-    int64_t code;
-    const char* message_part;
-  };
-  for (const Case& c : {Case{"code", 77, "with code 77"}, Case{"row", 78, "no module for you"}}) {
-    SCOPED_TRACE(c.mode);
-    setenv("QB_ECHO_STARTUP", c.mode, 1);
-    auto session = server_->Connect();
-    ServerError e = ErrorOf(*session, "EXECUTE PROCEDURE Echo('x')");
-    EXPECT_EQ(e.code(), c.code);
-    EXPECT_NE(std::string(e.what()).find("Startup of Echo.aep failed"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
-    unsetenv("QB_ECHO_STARTUP");
-    EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('x')").rows.at(0).at(1).Display(), "x");
-  }
+  setenv("QB_ECHO_STARTUP", "code", 1);
+  auto session = server_->Connect();
+  ServerError e = ErrorOf(*session, "EXECUTE PROCEDURE Echo('x')");
+  EXPECT_EQ(e.code(), 77);
+  EXPECT_NE(std::string(e.what()).find("Startup of Echo.aep failed"), std::string::npos) << e.what();
+  EXPECT_NE(std::string(e.what()).find("with code 77"), std::string::npos) << e.what();
+  unsetenv("QB_ECHO_STARTUP");
+  EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('x')").rows.at(0).at(1).Display(), "x");
+  std::string id = std::to_string(session->id());
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + id, "shutdown " + id, "startup " + id}));
+}
+
+TEST_F(SessionTest, AStartupThatAnswersZeroWithAnErrorRowKeepsItsModule) {
+  setenv("QB_ECHO_STARTUP", "row", 1);
+  auto session = server_->Connect();
+  std::string id = std::to_string(session->id());
+  testing::internal::CaptureStderr();
+  ResultSet first = session->Execute("EXECUTE PROCEDURE Echo('x')");
+  std::string warning = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warning, "warning: Startup of Echo.aep for connection " + id + " reported Error 78: no module for you\n");
+  EXPECT_EQ(first.rows.at(0).at(1).Display(), "x");
+  // Started once: later calls neither run Startup again nor see its error row.
+  EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('y')").rows.at(0).at(1).Display(), "y");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + id}));
 }
 
 TEST_F(SessionTest, SessionsOnSeveralThreadsGetTheirOwnAnswers) {
