@@ -5,6 +5,7 @@
 #include <readline/readline.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -34,14 +35,43 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// True when the buffer ends with a ';' that closes a statement, not one inside a literal or a
-// comment: SplitStatements swallows a closing ';', so the last piece no longer ends with it.
-bool StatementComplete(const std::string& buffer) {
-  std::string t = Trim(buffer);
-  if (t.empty() || t.back() != ';') return false;
-  auto pieces = qb::engine::SplitStatements(t);
-  return pieces.empty() || Trim(pieces.back()).empty() || Trim(pieces.back()).back() != ';';
-}
+// Follows the statement text line by line, so that a long statement costs time in proportion
+// to its length: whether each line leaves a literal, identifier or block comment open, and
+// whether its last character is a ';' outside them, which completes the statement. The rules
+// are SplitStatements' own.
+class StatementScanner {
+ public:
+  /// Feeds one line; answers true when the text so far ends with a closing ';'.
+  bool Feed(const std::string& line) {
+    bool complete = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      if (close_) {
+        if (close_ == '/' ? c == '*' && i + 1 < line.size() && line[i + 1] == '/' : c == close_) {
+          if (close_ == '/') ++i;
+          close_ = 0;
+        }
+      } else if (c == '\'' || c == '"' || c == '[' || c == '`') {
+        close_ = c == '[' ? ']' : c;
+      } else if (c == '-' && i + 1 < line.size() && line[i + 1] == '-') {
+        // A line comment runs to the end of the line.
+        return false;
+      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
+        close_ = '/';
+        ++i;
+      } else if (!std::isspace(static_cast<unsigned char>(c))) {
+        complete = c == ';';
+        continue;
+      }
+      if (!std::isspace(static_cast<unsigned char>(c))) complete = false;
+    }
+    return complete;
+  }
+  void Reset() { close_ = 0; }
+
+ private:
+  char close_ = 0;  // the character that ends the open literal or identifier; '/' for "*/"
+};
 
 class LineReader {
  public:
@@ -86,6 +116,7 @@ int RunShell(Session& session, OutputFormat format) {
     std::cout << fmt::format("quillbex shell on {}. Enter .help for help.\n", session.connection().path());
   int failed = 0;
   std::string buffer;
+  StatementScanner scanner;
   while (true) {
     auto line = reader.Read(buffer.empty() ? "quillbex> " : "     ...> ");
     if (!line) break;
@@ -102,8 +133,10 @@ int RunShell(Session& session, OutputFormat format) {
         continue;
       }
     }
-    buffer += buffer.empty() ? *line : "\n" + *line;
-    if (!StatementComplete(buffer)) continue;
+    if (!buffer.empty()) buffer += '\n';
+    buffer += *line;
+    if (!scanner.Feed(*line)) continue;
+    scanner.Reset();
     reader.Remember(buffer);
     for (const auto& statement : qb::engine::SplitStatements(buffer)) {
       try {

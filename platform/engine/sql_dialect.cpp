@@ -146,6 +146,29 @@ std::string TableNameAt(const std::vector<Token>& t, size_t& i) {
   return name;
 }
 
+// Table names after FROM and JOIN (and after the commas of a FROM list) follow the rule
+// CREATE TABLE and INSERT use, so "[K.ADT]" names table K in every kind of statement.
+void NormalizeSourceTables(std::vector<Token>& t) {
+  static const char* kFromEnds[] = {"WHERE", "GROUP", "ORDER", "LIMIT", "HAVING", "UNION", "EXCEPT", "INTERSECT",
+                                    "WINDOW", "SET", "RETURNING", "VALUES", "SELECT"};
+  int depth = 0;
+  int from_depth = -1;  // the depth of the FROM list being read, -1 outside one
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (IsP(t[i], "(")) ++depth;
+    if (IsP(t[i], ")") && --depth < from_depth) from_depth = -1;
+    for (const char* end : kFromEnds)
+      if (Is(t[i], end) && depth == from_depth) from_depth = -1;
+    bool from = Is(t[i], "FROM") || Is(t[i], "JOIN");
+    if (from) from_depth = depth;
+    if (!from && !(IsP(t[i], ",") && depth == from_depth)) continue;
+    Token& name = t[i + 1];
+    if (!IsName(name) || IsP(t[i + 2 < t.size() ? i + 2 : i + 1], ".") || IsP(t[i + 2 < t.size() ? i + 2 : i + 1], "("))
+      continue;
+    std::string normal = NormalizeTableName(NameOf(name));
+    if (normal != NameOf(name)) name = {Tok::kQuoted, QuoteIdent(normal), name.space};
+  }
+}
+
 DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at, bool temp_keyword) {
   size_t i = name_at;
   bool if_not_exists = false;
@@ -329,6 +352,7 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
   std::vector<Token> t = Tokenize(sql);
   // Pad the end so look-ahead never leaves the vector.
   for (int k = 0; k < 4; ++k) t.push_back({Tok::kEnd, "", ""});
+  NormalizeSourceTables(t);
   // A statement writes its own database only; other files are the host's business.
   if (Is(t[0], "ATTACH") || Is(t[0], "DETACH"))
     Unsupported(Upper(t[0].text) + " is not allowed: a statement works on its own database only");

@@ -12,6 +12,10 @@ namespace qb::engine {
 
 namespace {
 
+// The day numbers of 01.01.0001 and 31.12.9999.
+constexpr double kFirstDay = -693593;
+constexpr double kLastDay = 2958465;
+
 std::string ToUpperAscii(std::string s) {
   for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -87,10 +91,15 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         when = sqlite3_value_double(v);
         if (when == 0) return sqlite3_result_null(ctx);
+        // Days outside 01.01.0001 .. 31.12.9999 have no calendar date.
+        if (!std::isfinite(when) || std::floor(when) < kFirstDay || std::floor(when) > kLastDay) {
+          text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          return fail(kind == 'D' ? "Datumswert" : "Zeitwert");
+        }
       } else {
-        while (!text.empty() && (text.back() == ' ' || text.front() == ' '))
-          text = text.back() == ' ' ? text.substr(0, text.size() - 1) : text.substr(1);
-        if (text.empty()) return sqlite3_result_null(ctx);
+        size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return sqlite3_result_null(ctx);
+        text = text.substr(first, text.find_last_not_of(' ') - first + 1);
         if (!ParseTemporal(kind, text, date_format->Get(), when))
           return fail(kind == 'D' ? "Datumswert" : "Zeitwert");
       }

@@ -45,7 +45,7 @@ std::string Replace(std::string text, const std::string& what, const std::string
 struct HostileCase {
   const char* what;
   std::string statements;  // @OUT@ stands for a folder outside the database's
-  std::vector<std::string> errors;  // one line of standard error each, in order
+  std::vector<std::string> errors;  // the start of each line of standard error, in order
 };
 
 TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
@@ -90,11 +90,20 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
        {"statement 1: Error 7201: ATTACH is not allowed: a statement works on its own database only"}},
       {"a copy written elsewhere", "VACUUM INTO '@OUT@/copy.db';",
        {"statement 1: Error 7201: VACUUM INTO is not allowed: it writes a file outside the database"}},
+      {"a number far beyond the last date", "INSERT INTO T VALUES ('c', 1e300); INSERT INTO T VALUES ('c', 1e15);",
+       {"statement 1: Error 7200: '1.0e+300' ist kein gültiger Datumswert (",
+        "statement 2: Error 7200: '1.0e+15' ist kein gültiger Datumswert ("}},
+      {"a number far before the first date", "INSERT INTO T VALUES ('c', -1e300); UPDATE T SET D = -2e9;",
+       {"statement 1: Error 7200: '-1.0e+300' ist kein gültiger Datumswert (",
+        "statement 2: Error 7200: '-2000000000.0' ist kein gültiger Datumswert ("}},
       {"temporary files sent elsewhere", "PRAGMA temp_store_directory = '@OUT@';",
        {"statement 1: Error 7200: Not allowed: PRAGMA temp_store_directory = ... is not allowed "
         "(PRAGMA temp_store_directory = '@OUT@')"}},
   };
-  ASSERT_EQ(Run("CREATE TABLE T (NAME Char(10)); INSERT INTO T VALUES ('a'); INSERT INTO T VALUES ('b');").status, 0);
+  ASSERT_EQ(Run("CREATE TABLE T (NAME Char(10), D Date); INSERT INTO T (NAME) VALUES ('a');"
+                "INSERT INTO T (NAME) VALUES ('b');")
+                .status,
+            0);
   const std::string lib = std::filesystem::path(QB_QUILLBEX_AEP).string();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,9 +111,10 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
     Run("DROP TABLE IF EXISTS __qb_procedures;");
     Outcome o = Run(Replace(c.statements, "@OUT@", outside_) + "\nSELECT NAME FROM T ORDER BY NAME;");
     EXPECT_EQ(o.status, 1) << o.err;
-    std::vector<std::string> expected;
-    for (const auto& e : c.errors) expected.push_back(Replace(Replace(e, "@OUT@", outside_), "@LIB@", lib));
-    EXPECT_EQ(Lines(o.err), expected);
+    auto lines = Lines(o.err);
+    ASSERT_EQ(lines.size(), c.errors.size()) << o.err;
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].starts_with(Replace(Replace(c.errors[i], "@OUT@", outside_), "@LIB@", lib))) << lines[i];
     EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"NAME", "a", "b"}));
     EXPECT_EQ(FilesIn(outside_), std::vector<std::string>{});
   }
@@ -258,6 +268,68 @@ TEST_F(HostileTest, AReadOnlyDatabaseCanBeQueried) {
   ASSERT_EQ(errors.size(), 1u) << o.err;
   EXPECT_TRUE(errors[0].starts_with("statement 2: Error 7008: attempt to write a readonly database (")) << errors[0];
   EXPECT_EQ(FilesIn(dir_.File("db")), std::vector<std::string>{"app.db"});
+}
+
+// Day numbers at the ends of the calendar, and date texts behind a megabyte of blanks.
+TEST_F(HostileTest, DatesStayWithinTheCalendar) {
+  const std::string blanks(1 << 20, ' ');
+  Outcome o = Run("CREATE TABLE D (N Integer, D Date);\n"
+                  "INSERT INTO D VALUES (1, 2958465);\n"    // 31.12.9999
+                  "INSERT INTO D VALUES (2, -693593);\n"    // 01.01.0001
+                  "INSERT INTO D VALUES (3, 2958465.75);\n"
+                  "INSERT INTO D VALUES (4, 2958466);\n"
+                  "INSERT INTO D VALUES (5, -693593.5);\n"
+                  "INSERT INTO D VALUES (6, '" + blanks + "24.12.2024" + blanks + "');\n"
+                  "INSERT INTO D VALUES (7, '" + blanks + "');\n"
+                  "SELECT N, D FROM D ORDER BY N;\n");
+  EXPECT_EQ(o.status, 1);
+  auto errors = Lines(o.err);
+  ASSERT_EQ(errors.size(), 2u) << o.err;
+  EXPECT_TRUE(errors[0].starts_with("statement 5: Error 7200: '2958466' ist kein gültiger Datumswert (")) << errors[0];
+  EXPECT_TRUE(errors[1].starts_with("statement 6: Error 7200: '-693593.5' ist kein gültiger Datumswert (")) << errors[1];
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"N,D", "1,9999-12-31", "2,0001-01-01", "3,9999-12-31",
+                                                    "6,2024-12-24", "7,"}));
+}
+
+// "[K.ADT]" names table K in every kind of statement, as in CREATE TABLE and INSERT.
+TEST_F(HostileTest, ATableNameWithItsExtensionWorksEverywhere) {
+  Outcome o = Run(
+      "CREATE TABLE [K.ADT] (NAME Char(10), N Integer);\n"
+      "INSERT INTO [K.ADT] VALUES ('a', 1);\n"
+      "INSERT INTO [k.adt] (NAME, N) SELECT 'b', 2;\n"
+      "INSERT INTO [K.ADT] (NAME, N) SELECT NAME || 'x', N + 10 FROM [K.ADT];\n"
+      "SELECT NAME, N FROM [K.ADT] ORDER BY N;\n"
+      "SELECT x.NAME, y.N FROM [K.ADT] x JOIN [K.ADT] y ON y.N = x.N + 10, [K.ADT] z WHERE z.N = 1;\n"
+      "UPDATE [K.ADT] SET N = 3 WHERE NAME IN (SELECT NAME FROM [K.ADT] WHERE N = 2);\n"
+      "DELETE FROM [K.ADT] WHERE NAME = 'a';\n"
+      "SELECT NAME, N FROM K ORDER BY N;\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"NAME,N", "a,1", "b,2", "ax,11", "bx,12",
+                                                    "NAME,N", "a,11", "b,12",
+                                                    "NAME,N", "b,3", "ax,11", "bx,12"}));
+}
+
+// Statements spread over many lines, with ';' inside texts, names and comments, end where
+// their closing ';' is.
+TEST_F(HostileTest, TheShellEndsAStatementOnlyAtItsOwnSemicolon) {
+  Outcome o = Quillbex("shell " + Quote(db_) + " --format csv",
+                       "CREATE TABLE t (a Char(20));\n"
+                       "INSERT INTO t VALUES\n"
+                       "('x;'),   -- a comment; with a ';'\n"
+                       "('[;]'),\n"
+                       "/* a block; comment\n"
+                       "   over; two lines */ ('two\n"
+                       "lines;'),\n"
+                       "(\"no such column;\");\n"
+                       "INSERT INTO t VALUES ('y'); -- the comment follows the ';'\n"
+                       "INSERT INTO t SELECT [x;\ny] FROM (SELECT 'q' AS [x;\ny]);\n"
+                       "INSERT INTO t VALUES ('z');\n"
+                       "SELECT a FROM t ORDER BY a;\n");
+  EXPECT_EQ(o.status, 1);
+  // The one error quotes the statement, over several lines.
+  EXPECT_TRUE(o.err.starts_with("Error 7200: no such column: no such column; (")) << o.err;
+  EXPECT_EQ(o.err.find("Error", 1), std::string::npos) << o.err;
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"a", "q", "y", "z"}));
 }
 
 }  // namespace
