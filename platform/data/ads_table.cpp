@@ -16,9 +16,7 @@ using qb::engine::AdsType;
 using qb::engine::Cursor;
 using qb::engine::CursorRow;
 using qb::engine::kErrMisuse;
-using qb::engine::QuoteIdent;
 using qb::engine::Raise;
-using qb::engine::Statement;
 using qb::engine::Storage;
 
 namespace {
@@ -148,6 +146,7 @@ void TAdsExtendedTable::ReadIndexDefs() {
 
 bool TAdsExtendedTable::Show(bool found) {
   if (!found) return false;
+  row_qualified_ = true;
   SetRecord(row_.values);
   return true;
 }
@@ -167,13 +166,12 @@ bool TAdsExtendedTable::InternalPrior() {
   return Show(true);
 }
 
-bool TAdsExtendedTable::InternalRefresh() {
-  if (!cursor_->Qualifies(row_.rowid)) return false;
-  return Show(cursor_->Fetch(row_.rowid, row_));
-}
+bool TAdsExtendedTable::InternalRefresh() { return Show(cursor_->FetchQualified(row_.rowid, row_)); }
 
 void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
-  if (rowid && cursor_->Qualifies(*rowid) && cursor_->Fetch(*rowid, row_)) {
+  // A record whose key lies outside the scope needs no query to be passed over.
+  if (rowid && !(*rowid == row_.rowid && cursor_->OutsideScope(row_)) && cursor_->FetchQualified(*rowid, row_)) {
+    row_qualified_ = true;
     SetRecord(row_.values);
     SetBofEof(false, false);
     return;
@@ -189,6 +187,7 @@ void TAdsExtendedTable::AdsGotoRecord(int64_t record) {
   CheckBrowseMode();
   if (record <= 0) Raise(qb::engine::kErrRecordNotFound, "Ungültige Datensatznummer: " + std::to_string(record));
   if (cursor_->Fetch(record, row_)) {
+    row_qualified_ = false;
     SetRecord(row_.values);
     SetBofEof(false, false);
     return;
@@ -204,6 +203,7 @@ bool TAdsExtendedTable::AdsSeek(const String& key, TAdsSeekType type) {
   bool found = false;
   if (cursor_->Seek(StringToUtf8(key.substr(0, 4082)), type == stSOFT, next_, found)) {
     std::swap(row_, next_);
+    row_qualified_ = true;
     SetRecord(row_.values);
     SetBofEof(false, false);
   } else {
@@ -223,6 +223,7 @@ bool TAdsExtendedTable::AdsLocate(const String& expression, bool forward) {
   if (qb::xbase::EvalLogical(e, RecordView(*this, cursor_->table(), row_.rowid))) return true;
   if (!cursor_->Search(row_, forward, cond, next_)) return false;
   std::swap(row_, next_);
+  row_qualified_ = true;
   SetRecord(row_.values);
   SetBofEof(false, false);
   return true;
@@ -236,46 +237,19 @@ int64_t TAdsExtendedTable::AdsGetRecordNum(TAdsFilterOption) const {
 // ---- writing
 
 void TAdsExtendedTable::InternalPost(bool inserting) {
-  auto& conn = Engine();
   const auto& info = cursor_->table();
-  std::vector<int> bound;
+  bound_.clear();
   for (size_t i = 0; i < info.columns.size(); ++i)
-    if (inserting ? !pending_[i].IsNull() : bool(modified_[i])) bound.push_back(int(i));
-
-  int64_t rowid = row_.rowid;
-  if (inserting || !bound.empty()) {
-    std::string sql;
-    if (inserting && bound.empty()) {
-      sql = "INSERT INTO " + info.SqlName() + " DEFAULT VALUES";
-    } else if (inserting) {
-      std::string names, params;
-      for (size_t k = 0; k < bound.size(); ++k) {
-        names += (k ? "," : "") + QuoteIdent(info.columns[size_t(bound[k])].name);
-        params += (k ? ",?" : "?") + std::to_string(k + 1);
-      }
-      sql = "INSERT INTO " + info.SqlName() + " (" + names + ") VALUES (" + params + ")";
-    } else {
-      std::string sets;
-      for (size_t k = 0; k < bound.size(); ++k)
-        sets += (k ? "," : "") + QuoteIdent(info.columns[size_t(bound[k])].name) + "=?" + std::to_string(k + 1);
-      sql = "UPDATE " + info.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(bound.size() + 1);
-    }
-    Statement st(conn.db(), sql);
-    for (size_t k = 0; k < bound.size(); ++k) st.BindValue(int(k) + 1, pending_[size_t(bound[k])]);
-    if (!inserting) st.BindInt(int(bound.size()) + 1, rowid);
-    st.Run();
-    if (inserting) rowid = sqlite3_last_insert_rowid(conn.db());
-  }
-  cursor_->Invalidate();
+    if (inserting ? !pending_[i].IsNull() : bool(modified_[i])) bound_.push_back(int(i));
   // The written record is in view, with what the table now holds (defaults, stored forms).
-  if (cursor_->Fetch(rowid, row_)) SetRecord(row_.values);
+  bool shown = inserting || !bound_.empty() ? cursor_->Write(inserting, row_.rowid, bound_, pending_, row_)
+                                            : cursor_->Fetch(row_.rowid, row_);
+  row_qualified_ = false;
+  if (shown) SetRecord(row_.values);
 }
 
 bool TAdsExtendedTable::InternalDelete() {
-  Statement st(Engine().db(), "DELETE FROM " + cursor_->table().SqlName() + " WHERE rowid = ?1");
-  st.BindInt(1, row_.rowid);
-  st.Run();
-  cursor_->Invalidate();
+  cursor_->Delete(row_.rowid);
   if (InternalNext()) return true;
   return InternalPrior();
 }
@@ -414,8 +388,14 @@ void TAdsExtendedTable::SetScoped(bool on) {
     Raise(kErrMisuse, MessagePrefix() + u"Cannot activate scope when there is no active index.");
   CheckBrowseMode();
   std::optional<int64_t> keep = HasRecord() ? std::optional<int64_t>(row_.rowid) : std::nullopt;
+  bool widening = scoped_ && !on;
   scoped_ = on;
   ApplyScope();
+  // Without the scope the record in view, read within it, still qualifies.
+  if (widening && keep && row_qualified_) {
+    SetBofEof(false, false);
+    return;
+  }
   Reposition(keep);
 }
 

@@ -164,6 +164,8 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   std::unique_ptr<qb::engine::Cursor> cursor_;
   qb::engine::CursorRow row_;
   qb::engine::CursorRow next_;
+  bool row_qualified_ = false;  // row_ was read within the filter, scope and FOR condition
+  std::vector<int> bound_;      // columns a post writes
   String index_name_;
   std::vector<TIndexDef> index_defs_;
   TFieldDefs field_defs_;

@@ -7,7 +7,30 @@
 
 namespace {
 const FieldValue kNull;
+
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
+// Field names compare without letter case; names in plain ASCII (nearly all) without building
+// upper-case copies.
+bool SameFieldName(const String& a, const String& b) {
+  bool ascii = true;
+  if (a.size() == b.size()) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] >= 0x80 || b[i] >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (a[i] != b[i] && AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    }
+    if (ascii) return true;
+  } else {
+    for (char16_t c : a) ascii = ascii && c < 0x80;
+    for (char16_t c : b) ascii = ascii && c < 0x80;
+    if (ascii) return false;
+  }
+  return AnsiUpperCase(a) == AnsiUpperCase(b);
 }
+}  // namespace
 
 TDataSet::~TDataSet() = default;
 
@@ -226,9 +249,8 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(const String& name) const {
-  String upper = AnsiUpperCase(name);
   for (const auto& f : fields_)
-    if (AnsiUpperCase(f->FieldName()) == upper) return f.get();
+    if (SameFieldName(f->FieldName(), name)) return f.get();
   return nullptr;
 }
 

@@ -9,6 +9,8 @@ namespace qb::engine {
 namespace {
 
 constexpr int kMaxBatch = 256;
+// A scope is usually a handful of records: its first read takes them in one go.
+constexpr int kScopeBatch = 8;
 // Appended to a scope's upper end so that every key starting with it sorts below.
 constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 
@@ -18,7 +20,13 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, TableInfo table) : conn_(std::m
   SetNaturalOrder();
 }
 
+void Cursor::Reshaped() {
+  shaped_.fill(nullptr);
+  DropAhead();
+}
+
 void Cursor::SetNaturalOrder() {
+  writes_.clear();
   tag_.reset();
   key_sql_ = "rowid";
   cond_sql_.clear();
@@ -30,13 +38,14 @@ void Cursor::SetNaturalOrder() {
   hi_.reset();
   select_list_ = "rowid, ''";
   for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
-  Invalidate();
+  Reshaped();
 }
 
 void Cursor::SetIndexOrder(const IndexTag& tag) {
   IndexKeySql key = TranslateIndexKey(table_, tag);
   auto schema = SchemaOf(table_);
   xbase::Expression expr(Utf8ToString(tag.expression), schema);
+  writes_.clear();
   tag_ = tag;
   key_sql_ = key.key_sql;
   cond_sql_ = key.where_sql;
@@ -48,18 +57,18 @@ void Cursor::SetIndexOrder(const IndexTag& tag) {
   hi_.reset();
   select_list_ = "rowid, " + key_sql_;
   for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
-  Invalidate();
+  Reshaped();
 }
 
 void Cursor::SetReversed(bool reversed) {
   if (!tag_) return;
   descending_ = tag_->descending != reversed;
-  Invalidate();
+  Reshaped();
 }
 
 void Cursor::SetFilter(std::string where_sql) {
   filter_sql_ = std::move(where_sql);
-  Invalidate();
+  Reshaped();
 }
 
 std::string Cursor::NormalKey(const std::string& text) const {
@@ -68,9 +77,18 @@ std::string Cursor::NormalKey(const std::string& text) const {
 }
 
 void Cursor::SetScope(std::optional<std::string> lo, std::optional<std::string> hi) {
+  // The ends are bound: only a change of which ends exist changes the statements.
+  bool same_shape = lo.has_value() == lo_.has_value() && hi.has_value() == hi_.has_value();
   lo_ = lo ? std::optional<std::string>(NormalKey(*lo)) : std::nullopt;
   hi_ = hi ? std::optional<std::string>(NormalKey(*hi) + kKeyMax) : std::nullopt;
-  Invalidate();
+  if (same_shape) DropAhead();
+  else Reshaped();
+}
+
+bool Cursor::OutsideScope(const CursorRow& row) const {
+  // A plain column as key compares by the column's collation, not byte by byte.
+  if (!tag_ || !row.key_is_text || key_sql_.empty() || key_sql_[0] == '"') return false;
+  return (lo_ && row.key < *lo_) || (hi_ && row.key > *hi_);
 }
 
 std::string Cursor::Conditions(bool filter, bool scope) const {
@@ -91,12 +109,38 @@ void Cursor::BindConditions(Statement& st, bool scope) const {
 Statement& Cursor::Prepared(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it == statements_.end()) {
-    if (statements_.size() > 32) statements_.clear();
+    if (statements_.size() > 32) {
+      statements_.clear();
+      shaped_.fill(nullptr);
+    }
     it = statements_.emplace(sql, std::make_unique<Statement>(conn_->db(), sql)).first;
   }
   it->second->Reset();
   return *it->second;
 }
+
+Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) {
+  if (Statement* st = shaped_[shape]) {
+    st->Reset();
+    return *st;
+  }
+  Statement& st = Prepared(sql());
+  shaped_[shape] = &st;
+  return st;
+}
+
+namespace {
+
+void BindNamed(Statement& st, const char* name, int64_t value) {
+  if (int i = sqlite3_bind_parameter_index(st.get(), name)) st.BindInt(i, value);
+}
+void BindNamed(Statement& st, const char* name, const std::string& value) {
+  if (int i = sqlite3_bind_parameter_index(st.get(), name)) st.BindText(i, value);
+}
+
+}  // namespace
+
+std::string Cursor::SelectFrom() const { return "SELECT " + select_list_ + " FROM " + table_.SqlName(); }
 
 std::string Cursor::OrderBy(Dir dir) const {
   bool desc = (dir == Dir::kBackward) != descending_;
@@ -107,19 +151,14 @@ std::string Cursor::OrderBy(Dir dir) const {
 void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.rowid = st.ColumnInt(0);
   row.key = tag_ ? st.ColumnText(1) : std::string();
+  row.key_is_text = tag_ && st.ColumnType(1) == SQLITE_TEXT;
   row.values.resize(table_.columns.size());
   for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = st.ColumnValue(int(i) + 2);
 }
 
-int Cursor::Read(const std::string& where_extra, Dir dir, int limit, const Binder& bind,
-                 std::deque<CursorRow>& rows) {
-  std::string sql = "SELECT " + select_list_ + " FROM " + table_.SqlName() + " WHERE " + Conditions(true, true) +
-                    where_extra + OrderBy(dir) + " LIMIT " + std::to_string(limit);
-  Statement& st = Prepared(sql);
-  BindConditions(st, true);
-  if (bind) bind(st);
+int Cursor::ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows) {
   int n = 0;
-  while (st.Step()) {
+  while (n < limit && st.Step()) {
     rows.emplace_back();
     ReadRow(st, rows.back());
     ++n;
@@ -128,68 +167,74 @@ int Cursor::Read(const std::string& where_extra, Dir dir, int limit, const Binde
   return n;
 }
 
-bool Cursor::Deliver(std::deque<CursorRow>&& rows, Dir dir, CursorRow& out) {
-  ahead_.clear();
+bool Cursor::Deliver(std::deque<CursorRow>&& rows, Dir dir, bool at_end, CursorRow& out) {
+  DropAhead();
   if (rows.empty()) return false;
   out = std::move(rows.front());
   rows.pop_front();
   ahead_ = std::move(rows);
+  ahead_end_ = at_end;
   ahead_dir_ = dir;
   ahead_anchor_ = out.rowid;
   ahead_changes_ = conn_->ChangeCount();
   return true;
 }
 
-bool Cursor::Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out, const Binder& bind) {
+bool Cursor::Ends(Dir dir, CursorRow& out) {
+  batch_ = HasScope() ? kScopeBatch : 1;
+  Statement& st = Shaped(dir == Dir::kForward ? kFirstFwd : kFirstBack, [&] {
+    return SelectFrom() + " WHERE " + Conditions(true, true) + OrderBy(dir) + " LIMIT :n";
+  });
+  BindConditions(st, true);
+  BindNamed(st, ":n", batch_);
   std::deque<CursorRow> rows;
-  Read(where_extra, dir, limit, bind, rows);
-  return Deliver(std::move(rows), dir, out);
+  int n = ReadRows(st, batch_, rows);
+  return Deliver(std::move(rows), dir, n < batch_, out);
 }
 
-bool Cursor::First(CursorRow& out) {
-  batch_ = 1;
-  return Query("", Dir::kForward, batch_, out, nullptr);
-}
+bool Cursor::First(CursorRow& out) { return Ends(Dir::kForward, out); }
+bool Cursor::Last(CursorRow& out) { return Ends(Dir::kBackward, out); }
 
-bool Cursor::Last(CursorRow& out) {
-  batch_ = 1;
-  return Query("", Dir::kBackward, batch_, out, nullptr);
+std::string Cursor::StepSql(Dir dir, const std::string& also) const {
+  bool up = (dir == Dir::kForward) != descending_;
+  std::string cmp = up ? " > " : " < ";
+  std::string where = " WHERE " + Conditions(true, true) + also;
+  if (!tag_) return SelectFrom() + where + " AND rowid" + cmp + ":r" + OrderBy(dir) + " LIMIT :n";
+  // One statement, two index ranges: the rest of the current key (in record order, so the
+  // index is read as it lies), then the keys after it. A row-value comparison cannot be
+  // matched against an expression index.
+  return "SELECT * FROM (" + SelectFrom() + where + " AND " + key_sql_ + " = :k AND rowid" + cmp + ":r ORDER BY rowid" +
+         (up ? "" : " DESC") + " LIMIT :n) UNION ALL SELECT * FROM (" + SelectFrom() + where + " AND " + key_sql_ +
+         cmp + ":k" + OrderBy(dir) + " LIMIT :n) LIMIT :n";
 }
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
-  if (extra.empty() && !ahead_.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid &&
-      ahead_changes_ == conn_->ChangeCount()) {
-    out = std::move(ahead_.front());
-    ahead_.pop_front();
-    ahead_anchor_ = out.rowid;
-    return true;
+  if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == conn_->ChangeCount()) {
+    if (!ahead_.empty()) {
+      out = std::move(ahead_.front());
+      ahead_.pop_front();
+      ahead_anchor_ = out.rowid;
+      return true;
+    }
+    if (ahead_end_) return false;
   }
   // Walking on in one direction: read further ahead each time.
   batch_ = std::min(kMaxBatch, std::max(4, batch_ * 4));
-  bool up = (dir == Dir::kForward) != descending_;
-  std::string cmp = up ? " > " : " < ";
-  std::string also = extra.empty() ? "" : " AND (" + extra + ")";
-  int64_t rowid = from.rowid;
-  const std::string& key = from.key;
-  auto bind = [&](Statement& st) {
-    if (int r = sqlite3_bind_parameter_index(st.get(), ":r")) st.BindInt(r, rowid);
-    if (int k = sqlite3_bind_parameter_index(st.get(), ":k")) st.BindText(k, key);
-  };
+  Statement& st = extra.empty()
+                      ? Shaped(dir == Dir::kForward ? kStepFwd : kStepBack, [&] { return StepSql(dir, ""); })
+                      : Prepared(StepSql(dir, " AND (" + extra + ")"));
+  BindConditions(st, true);
+  BindNamed(st, ":r", from.rowid);
+  if (tag_) BindNamed(st, ":k", from.key);
+  BindNamed(st, ":n", batch_);
   std::deque<CursorRow> rows;
-  if (!tag_) {
-    Read(" AND rowid" + cmp + ":r" + also, dir, batch_, bind, rows);
-  } else {
-    // Two index ranges instead of one row-value comparison, which SQLite cannot match against
-    // an expression index: the rest of the current key, then the keys after it.
-    int got = Read(" AND " + key_sql_ + " = :k AND rowid" + cmp + ":r" + also, dir, batch_, bind, rows);
-    if (got < batch_) Read(" AND " + key_sql_ + cmp + ":k" + also, dir, batch_ - got, bind, rows);
-  }
-  return Deliver(std::move(rows), dir, out);
+  int n = ReadRows(st, batch_, rows);
+  return Deliver(std::move(rows), dir, n < batch_, out);
 }
 
 bool Cursor::Search(const CursorRow& from, bool forward, const std::string& condition_sql, CursorRow& out) {
   bool any = Step(from, forward ? Dir::kForward : Dir::kBackward, out, condition_sql);
-  ahead_.clear();  // read ahead under the search condition: not rows of the plain order
+  DropAhead();  // read ahead under the search condition: not rows of the plain order
   return any;
 }
 
@@ -197,19 +242,31 @@ bool Cursor::Next(const CursorRow& from, CursorRow& out) { return Step(from, Dir
 bool Cursor::Prior(const CursorRow& from, CursorRow& out) { return Step(from, Dir::kBackward, out); }
 
 bool Cursor::Fetch(int64_t rowid, CursorRow& out) {
-  Statement& st = Prepared("SELECT " + select_list_ + " FROM " + table_.SqlName() + " WHERE rowid = ?1");
-  st.BindInt(1, rowid);
+  Statement& st = Shaped(kFetchShape, [&] { return SelectFrom() + " WHERE rowid = :r"; });
+  BindNamed(st, ":r", rowid);
   bool found = st.Step();
   if (found) ReadRow(st, out);
   st.Reset();
-  ahead_.clear();
+  DropAhead();
+  return found;
+}
+
+bool Cursor::FetchQualified(int64_t rowid, CursorRow& out) {
+  Statement& st =
+      Shaped(kQualifiedShape, [&] { return SelectFrom() + " WHERE rowid = :r AND " + Conditions(true, true); });
+  BindConditions(st, true);
+  BindNamed(st, ":r", rowid);
+  bool found = st.Step();
+  if (found) ReadRow(st, out);
+  st.Reset();
+  DropAhead();
   return found;
 }
 
 bool Cursor::Qualifies(int64_t rowid) {
   Statement& st = Prepared("SELECT 1 FROM " + table_.SqlName() + " WHERE rowid = :r AND " + Conditions(true, true));
   BindConditions(st, true);
-  st.BindInt(sqlite3_bind_parameter_index(st.get(), ":r"), rowid);
+  BindNamed(st, ":r", rowid);
   bool ok = st.Step();
   st.Reset();
   return ok;
@@ -219,16 +276,20 @@ bool Cursor::Seek(const std::string& key_text, bool soft, CursorRow& out, bool& 
   if (!tag_) Raise(kErrMisuse, "Seek ohne aktiven Index: " + table_.name);
   std::string k = NormalKey(key_text);
   // A text longer than the key compares by the key's width.
-  if (key_width_ > 0) {
+  if (key_width_ > 0 && k.size() > size_t(key_width_)) {
     String wide = Utf8ToString(k);
     if (wide.size() > size_t(key_width_)) k = StringToUtf8(wide.substr(0, size_t(key_width_)));
   }
   batch_ = 1;
-  std::string where = descending_ ? " AND " + key_sql_ + " <= :s" : " AND " + key_sql_ + " >= :s";
-  std::string bound = descending_ ? k + kKeyMax : k;
-  bool any = Query(where, Dir::kForward, 1, out, [&](Statement& st) {
-    st.BindText(sqlite3_bind_parameter_index(st.get(), ":s"), bound);
+  Statement& st = Shaped(kSeekShape, [&] {
+    return SelectFrom() + " WHERE " + Conditions(true, true) + " AND " + key_sql_ + (descending_ ? " <= :s" : " >= :s") +
+           OrderBy(Dir::kForward) + " LIMIT 1";
   });
+  BindConditions(st, true);
+  BindNamed(st, ":s", descending_ ? k + kKeyMax : k);
+  std::deque<CursorRow> rows;
+  ReadRows(st, 1, rows);
+  bool any = Deliver(std::move(rows), Dir::kForward, false, out);
   found = any && out.key.compare(0, k.size(), k) == 0;
   if (!found && !soft) return false;
   return any;
@@ -241,6 +302,55 @@ int64_t Cursor::Count(bool respect_filter, bool respect_scope) {
   int64_t n = st.ColumnInt(0);
   st.Reset();
   return n;
+}
+
+bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
+                   CursorRow& out) {
+  std::string shape(1, insert ? 'I' : 'U');
+  for (int c : columns) shape += std::to_string(c) + ",";
+  auto it = writes_.find(shape);
+  if (it == writes_.end()) {
+    std::string sql;
+    if (insert && columns.empty()) {
+      sql = "INSERT INTO " + table_.SqlName() + " DEFAULT VALUES";
+    } else if (insert) {
+      std::string names, params;
+      for (size_t k = 0; k < columns.size(); ++k) {
+        names += (k ? "," : "") + QuoteIdent(table_.columns[size_t(columns[k])].name);
+        params += (k ? ",?" : "?") + std::to_string(k + 1);
+      }
+      sql = "INSERT INTO " + table_.SqlName() + " (" + names + ") VALUES (" + params + ")";
+    } else {
+      std::string sets;
+      for (size_t k = 0; k < columns.size(); ++k)
+        sets += (k ? "," : "") + QuoteIdent(table_.columns[size_t(columns[k])].name) + "=?" + std::to_string(k + 1);
+      sql = "UPDATE " + table_.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(columns.size() + 1);
+    }
+    // The written row comes back from the statement itself, with defaults and stored forms.
+    sql += " RETURNING " + select_list_;
+    if (writes_.size() > 16) writes_.clear();
+    it = writes_.emplace(shape, std::make_unique<Statement>(conn_->db(), sql)).first;
+  }
+  Statement& st = *it->second;
+  st.Reset();
+  for (size_t k = 0; k < columns.size(); ++k) st.BindValue(int(k) + 1, values[size_t(columns[k])]);
+  if (!insert) st.BindInt(int(columns.size()) + 1, rowid);
+  bool written = st.Step();
+  if (written) {
+    ReadRow(st, out);
+    st.Run();
+  }
+  st.Reset();
+  DropAhead();
+  return written;
+}
+
+void Cursor::Delete(int64_t rowid) {
+  Statement& st = Prepared("DELETE FROM " + table_.SqlName() + " WHERE rowid = ?1");
+  st.BindInt(1, rowid);
+  st.Run();
+  st.Reset();
+  DropAhead();
 }
 
 }  // namespace qb::engine

@@ -2,7 +2,9 @@
 // Every move is an indexed query from the position, with the filter, the scope and the index's
 // FOR condition in its WHERE clause; no table is ever read whole. Rows are read ahead in
 // batches, and the batch is dropped as soon as the connection has written anything, so rows
-// written through another cursor of the connection are seen at the next move.
+// written through another cursor of the connection are seen at the next move. A batch that
+// came back short also knows that the order ends after it. Statements are prepared once per
+// shape and reused; a scope's ends and a position are bound, not written into the SQL.
 //
 // Orders: natural (record numbers) or an index tag, ascending or descending. Keys are TEXT (the
 // tag's key form, see xbase/expression.h). Scope ends and seek texts are key texts: a scope
@@ -11,6 +13,7 @@
 // are numbers, compared by value.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -28,6 +31,7 @@ namespace qb::engine {
 struct CursorRow {
   int64_t rowid = 0;
   std::string key;  // key in the current order; empty in natural order
+  bool key_is_text = false;  // the key compares as text (byte by byte)
   std::vector<FieldValue> values;
 };
 
@@ -62,6 +66,17 @@ class Cursor {
   bool Fetch(int64_t rowid, CursorRow& out);
   /// Whether the record lies within the filter, scope and FOR condition.
   bool Qualifies(int64_t rowid);
+  /// The record with that number when it lies within the filter, scope and FOR condition.
+  bool FetchQualified(int64_t rowid, CursorRow& out);
+  /// True only when the row, read in the current order, surely lies outside the scope.
+  bool OutsideScope(const CursorRow& row) const;
+  /// Writes a record: inserts `values[c]` for each c in `columns` (the rest take their
+  /// defaults), or updates those columns of record `rowid`. `out` becomes the written record
+  /// as the table now holds it, read back by the writing statement itself; false when the
+  /// record to update is gone.
+  bool Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
+             CursorRow& out);
+  void Delete(int64_t rowid);
   /// Seeks the key text. Hard: `out` is the first record whose key starts with the text, false
   /// when none. Soft: `out` is that record or else the first one after the text; `found` tells
   /// whether the key matched. Answers whether `out` holds a record.
@@ -73,18 +88,29 @@ class Cursor {
   int64_t Count(bool respect_filter, bool respect_scope);
 
   /// Drops the rows read ahead.
-  void Invalidate() { ahead_.clear(); }
+  void Invalidate() { DropAhead(); }
 
  private:
   enum class Dir { kForward, kBackward };
+  // Statements reused for as long as the order, filter and scope shape stay.
+  enum Shape { kFirstFwd, kFirstBack, kStepFwd, kStepBack, kSeekShape, kFetchShape, kQualifiedShape, kShapes };
+  void DropAhead() {
+    ahead_.clear();
+    ahead_end_ = false;
+  }
+  void Reshaped();
+  Statement& Shaped(Shape shape, const std::function<std::string()>& sql);
+  std::string SelectFrom() const;
+  /// Reads up to `limit` rows of the prepared, bound query into `rows`.
+  int ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows);
   std::string Conditions(bool filter, bool scope) const;
   void BindConditions(Statement& st, bool scope) const;
   using Binder = std::function<void(Statement&)>;
   /// Appends up to `limit` rows of the order from the query's position to `rows`.
-  int Read(const std::string& where_extra, Dir dir, int limit, const Binder& bind, std::deque<CursorRow>& rows);
   /// The first row goes to `out`, the rest are kept as read ahead.
-  bool Deliver(std::deque<CursorRow>&& rows, Dir dir, CursorRow& out);
-  bool Query(const std::string& where_extra, Dir dir, int limit, CursorRow& out, const Binder& bind);
+  bool Deliver(std::deque<CursorRow>&& rows, Dir dir, bool at_end, CursorRow& out);
+  bool Ends(Dir dir, CursorRow& out);
+  std::string StepSql(Dir dir, const std::string& also) const;
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
   Statement& Prepared(const std::string& sql);
   void ReadRow(Statement& st, CursorRow& row) const;
@@ -107,12 +133,15 @@ class Cursor {
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change
   // count stays `ahead_changes_`.
   std::deque<CursorRow> ahead_;
+  bool ahead_end_ = false;  // no row follows the batch in its direction
   Dir ahead_dir_ = Dir::kForward;
   int64_t ahead_anchor_ = 0;
   int64_t ahead_changes_ = -1;
   int batch_ = 1;
 
   std::map<std::string, std::unique_ptr<Statement>> statements_;
+  std::array<Statement*, kShapes> shaped_{};
+  std::map<std::string, std::unique_ptr<Statement>> writes_;  // by kind and column list
 };
 
 }  // namespace qb::engine
