@@ -185,7 +185,7 @@ void TDataSet::Append() { Insert(); }
 
 void TDataSet::Insert() {
   CheckBrowseMode();
-  saved_record_ = record_;
+  saved_record_.swap(record_);  // while inserting only the pending record is read
   saved_has_record_ = has_record_;
   pending_.assign(fields_.size(), FieldValue());
   modified_.assign(fields_.size(), false);
@@ -215,7 +215,7 @@ void TDataSet::Post() {
 void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   if (state_ == dsInsert) {
-    record_ = saved_record_;
+    record_.swap(saved_record_);
     has_record_ = saved_has_record_;
   }
   pending_.clear();

@@ -1,5 +1,7 @@
 #include "platform/engine/cursor.h"
 
+#include <cmath>
+
 #include "platform/engine/errors.h"
 #include "platform/engine/table_schema.h"
 #include "platform/rtl/sysutils.h"
@@ -152,6 +154,7 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.rowid = st.ColumnInt(0);
   row.key = tag_ ? st.ColumnText(1) : std::string();
   row.key_is_text = tag_ && st.ColumnType(1) == SQLITE_TEXT;
+  row.key_known = true;
   row.values.resize(table_.columns.size());
   for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = st.ColumnValue(int(i) + 2);
 }
@@ -218,6 +221,16 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
     }
     if (ahead_end_) return false;
   }
+  // A record written without reading it back: its key comes from the table.
+  std::string written_key;
+  if (tag_ && !from.key_known) {
+    Statement& key = Shaped(kKeyShape, [&] { return "SELECT " + key_sql_ + " FROM " + table_.SqlName() + " WHERE rowid = :r"; });
+    BindNamed(key, ":r", from.rowid);
+    bool there = key.Step();
+    if (there) written_key = key.ColumnText(0);
+    key.Reset();
+    if (!there) return Ends(dir, out);  // gone meanwhile: go on from the end of the order
+  }
   // Walking on in one direction: read further ahead each time.
   batch_ = std::min(kMaxBatch, std::max(4, batch_ * 4));
   Statement& st = extra.empty()
@@ -225,7 +238,7 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
                       : Prepared(StepSql(dir, " AND (" + extra + ")"));
   BindConditions(st, true);
   BindNamed(st, ":r", from.rowid);
-  if (tag_) BindNamed(st, ":k", from.key);
+  if (tag_) BindNamed(st, ":k", from.key_known ? from.key : written_key);
   BindNamed(st, ":n", batch_);
   std::deque<CursorRow> rows;
   int n = ReadRows(st, batch_, rows);
@@ -304,12 +317,93 @@ int64_t Cursor::Count(bool respect_filter, bool respect_scope) {
   return n;
 }
 
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// False only when SQLite surely keeps the text as text under a numeric affinity: it converts
+// only texts that are whole numbers with optional blanks around them.
+bool MayBecomeNumber(std::string_view s) {
+  size_t i = 0, n = s.size(), digits = 0;
+  while (i < n && IsSpace(s[i])) ++i;
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  for (; i < n && IsDigit(s[i]); ++i) ++digits;
+  if (i < n && s[i] == '.')
+    for (++i; i < n && IsDigit(s[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i >= n || !IsDigit(s[i])) return true;
+    while (i < n && IsDigit(s[i])) ++i;
+  }
+  while (i < n && IsSpace(s[i])) ++i;
+  return i == n;
+}
+
+char AffinityOf(std::string declared) {
+  for (auto& c : declared) c = char(std::toupper(static_cast<unsigned char>(c)));
+  auto has = [&](const char* part) { return declared.find(part) != std::string::npos; };
+  if (has("INT")) return 'I';
+  if (has("CHAR") || has("CLOB") || has("TEXT")) return 'T';
+  if (has("BLOB") || declared.empty()) return 'B';
+  if (has("REAL") || has("FLOA") || has("DOUB")) return 'R';
+  return 'N';
+}
+
+bool KeptAsBound(const FieldValue& v, char affinity) {
+  switch (v.kind) {
+    case FieldValue::Kind::Null:
+    case FieldValue::Kind::Blob: return true;
+    case FieldValue::Kind::Text: return affinity == 'T' || affinity == 'B' || !MayBecomeNumber(v.bytes);
+    case FieldValue::Kind::Integer: return affinity == 'I' || affinity == 'N' || affinity == 'B';
+    case FieldValue::Kind::Real:
+      // NaN is stored as NULL; a whole number becomes an integer under a numeric affinity.
+      if (std::isnan(v.d)) return false;
+      return affinity == 'R' || affinity == 'B' || ((affinity == 'I' || affinity == 'N') && std::trunc(v.d) != v.d);
+  }
+  return false;
+}
+
+}  // namespace
+
+void Cursor::ReadStoring() {
+  const std::string schema = table_.temporary ? "temp" : "main";
+  Statement cols(conn_->db(), "PRAGMA " + schema + ".table_xinfo(" + QuoteIdent(table_.name) + ")");
+  while (cols.Step()) {
+    if (cols.ColumnInt(6) != 0) continue;  // hidden and generated columns are not fields
+    // A primary key column of type INTEGER takes the record number when omitted.
+    storing_.push_back({AffinityOf(cols.ColumnText(2)), !cols.IsNull(4) || cols.ColumnInt(5) > 0});
+  }
+  Statement trig(conn_->db(), "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+                              "UNION ALL SELECT 1 FROM " + schema +
+                                  ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
+  trig.BindText(1, table_.name);
+  has_triggers_ = trig.Step();
+  if (storing_.size() != table_.columns.size()) has_triggers_ = true;  // the table changed: read back
+}
+
+bool Cursor::StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values) {
+  if (storing_.empty() && !table_.columns.empty()) ReadStoring();
+  if (has_triggers_) return false;
+  size_t k = 0;
+  for (size_t c = 0; c < table_.columns.size(); ++c) {
+    bool bound = k < columns.size() && columns[k] == int(c);
+    if (bound) ++k;
+    if (bound ? !KeptAsBound(values[c], storing_[c].affinity) : storing_[c].has_default) return false;
+  }
+  return true;
+}
+
 bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
-                   CursorRow& out) {
-  std::string shape(1, insert ? 'I' : 'U');
-  for (int c : columns) shape += std::to_string(c) + ",";
-  auto it = writes_.find(shape);
-  if (it == writes_.end()) {
+                   CursorRow& out, bool& as_bound) {
+  as_bound = insert && StoredAsBound(columns, values);
+  const bool returning = !as_bound;
+  WriteStatement* ws = nullptr;
+  for (auto& w : writes_)
+    if (w.insert == insert && w.returning == returning && w.columns == columns) ws = &w;
+  if (!ws) {
     std::string sql;
     if (insert && columns.empty()) {
       sql = "INSERT INTO " + table_.SqlName() + " DEFAULT VALUES";
@@ -327,18 +421,29 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
       sql = "UPDATE " + table_.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(columns.size() + 1);
     }
     // The written row comes back from the statement itself, with defaults and stored forms.
-    sql += " RETURNING " + select_list_;
+    if (returning) sql += " RETURNING " + select_list_;
     if (writes_.size() > 16) writes_.clear();
-    it = writes_.emplace(shape, std::make_unique<Statement>(conn_->db(), sql)).first;
+    writes_.push_back({insert, returning, columns, std::make_unique<Statement>(conn_->db(), sql)});
+    ws = &writes_.back();
   }
-  Statement& st = *it->second;
+  Statement& st = *ws->st;
   st.Reset();
-  for (size_t k = 0; k < columns.size(); ++k) st.BindValue(int(k) + 1, values[size_t(columns[k])]);
+  // The values outlive the statement's run: bound without a copy, unbound by the reset below.
+  for (size_t k = 0; k < columns.size(); ++k) st.BindValue(int(k) + 1, values[size_t(columns[k])], false);
   if (!insert) st.BindInt(int(columns.size()) + 1, rowid);
-  bool written = st.Step();
-  if (written) {
-    ReadRow(st, out);
+  bool written = true;
+  if (as_bound) {
     st.Run();
+    out.rowid = sqlite3_last_insert_rowid(conn_->db());
+    out.key.clear();
+    out.key_is_text = false;
+    out.key_known = !tag_;
+  } else {
+    written = st.Step();
+    if (written) {
+      ReadRow(st, out);
+      st.Run();
+    }
   }
   st.Reset();
   DropAhead();

@@ -32,6 +32,7 @@ struct CursorRow {
   int64_t rowid = 0;
   std::string key;  // key in the current order; empty in natural order
   bool key_is_text = false;  // the key compares as text (byte by byte)
+  bool key_known = true;     // false after a write that did not read the row back
   std::vector<FieldValue> values;
 };
 
@@ -73,9 +74,11 @@ class Cursor {
   /// Writes a record: inserts `values[c]` for each c in `columns` (the rest take their
   /// defaults), or updates those columns of record `rowid`. `out` becomes the written record
   /// as the table now holds it, read back by the writing statement itself; false when the
-  /// record to update is gone.
+  /// record to update is gone. An insert the table stores exactly as bound (no default, no
+  /// trigger, no conversion by a column's affinity) is not read back: `as_bound` is set, `out`
+  /// gets only the record number, and `values` is what the table holds.
   bool Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
-             CursorRow& out);
+             CursorRow& out, bool& as_bound);
   void Delete(int64_t rowid);
   /// Seeks the key text. Hard: `out` is the first record whose key starts with the text, false
   /// when none. Soft: `out` is that record or else the first one after the text; `found` tells
@@ -93,7 +96,21 @@ class Cursor {
  private:
   enum class Dir { kForward, kBackward };
   // Statements reused for as long as the order, filter and scope shape stay.
-  enum Shape { kFirstFwd, kFirstBack, kStepFwd, kStepBack, kSeekShape, kFetchShape, kQualifiedShape, kShapes };
+  enum Shape { kFirstFwd, kFirstBack, kStepFwd, kStepBack, kSeekShape, kFetchShape, kQualifiedShape, kKeyShape, kShapes };
+  struct WriteStatement {
+    bool insert;
+    bool returning;
+    std::vector<int> columns;
+    std::unique_ptr<Statement> st;
+  };
+  // How SQLite stores a column: its affinity ('I'nteger, 'T'ext, 'B'lob, 'R'eal, 'N'umeric)
+  // and whether an omitted value takes a default.
+  struct Storing {
+    char affinity;
+    bool has_default;
+  };
+  void ReadStoring();
+  bool StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values);
   void DropAhead() {
     ahead_.clear();
     ahead_end_ = false;
@@ -141,7 +158,9 @@ class Cursor {
 
   std::map<std::string, std::unique_ptr<Statement>> statements_;
   std::array<Statement*, kShapes> shaped_{};
-  std::map<std::string, std::unique_ptr<Statement>> writes_;  // by kind and column list
+  std::vector<WriteStatement> writes_;
+  std::vector<Storing> storing_;  // read at the first insert
+  bool has_triggers_ = false;
 };
 
 }  // namespace qb::engine

@@ -71,13 +71,18 @@ void Statement::BindBlob(int i, const void* data, size_t size) {
   sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
 
-void Statement::BindValue(int i, const FieldValue& v) {
+void Statement::BindValue(int i, const FieldValue& v, bool copy) {
+  auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   switch (v.kind) {
     case FieldValue::Kind::Null: return BindNull(i);
     case FieldValue::Kind::Integer: return BindInt(i, v.i);
     case FieldValue::Kind::Real: return BindDouble(i, v.d);
-    case FieldValue::Kind::Text: return BindText(i, v.bytes);
-    case FieldValue::Kind::Blob: return BindBlob(i, v.bytes.data(), v.bytes.size());
+    case FieldValue::Kind::Text:
+      sqlite3_bind_text(stmt_, i, v.bytes.data(), int(v.bytes.size()), keep);
+      return;
+    case FieldValue::Kind::Blob:
+      sqlite3_bind_blob64(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(), v.bytes.size(), keep);
+      return;
   }
 }
 

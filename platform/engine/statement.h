@@ -32,8 +32,9 @@ class Statement {
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view utf8);
   void BindBlob(int index, const void* data, size_t size);
-  /// Binds a record value by its storage class.
-  void BindValue(int index, const FieldValue& value);
+  /// Binds a record value by its storage class; without `copy` the value must stay until the
+  /// statement is reset.
+  void BindValue(int index, const FieldValue& value, bool copy = true);
 
   int ColumnCount() const;
   int ColumnType(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
