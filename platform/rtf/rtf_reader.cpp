@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,32 +62,49 @@ class WordTable {
   template <typename Map>
   explicit WordTable(const Map& words) {
     for (const auto& [name, info] : words) {
-      std::size_t i = Hash(name);
-      while (!slots_[i].name.empty()) i = (i + 1) & kMask;
-      slots_[i] = {name, info};
+      const std::uint64_t head = Head(name);
+      std::size_t i = Hash(head, name.size());
+      while (slots_[i].size != 0) i = (i + 1) & kMask;
+      slots_[i] = {head, static_cast<std::uint8_t>(name.size()), info};
+      names_[i] = name;
     }
   }
   WordInfo Find(std::string_view name) const {
-    for (std::size_t i = Hash(name);; i = (i + 1) & kMask) {
+    // words compare by their first eight letters and length first, the rest only then
+    const std::uint64_t head = Head(name);
+    for (std::size_t i = Hash(head, name.size());; i = (i + 1) & kMask) {
       const Slot& s = slots_[i];
-      if (s.name.empty()) return {Word::kUnknown};
-      if (s.name == name) return s.info;
+      if (s.size == 0) return {Word::kUnknown};
+      if (s.head == head && s.size == name.size() &&
+          (name.size() <= 8 || names_[i].substr(8) == name.substr(8)))
+        return s.info;
     }
   }
 
  private:
   static constexpr std::size_t kSize = 512;  // over four times the words, so probes stay short
   static constexpr std::size_t kMask = kSize - 1;
-  static std::size_t Hash(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h & kMask;
+  // The first eight bytes, zero-padded.
+  static std::uint64_t Head(std::string_view name) {
+    std::uint64_t head = 0;
+    if (name.size() >= 8) {
+      std::memcpy(&head, name.data(), 8);
+    } else {
+      for (std::size_t i = 0; i < name.size(); ++i)
+        head |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    return head;
   }
-  struct Slot {
-    std::string_view name;
+  static std::size_t Hash(std::uint64_t head, std::size_t size) {
+    return static_cast<std::size_t>(((head ^ size) * 0x9E3779B97F4A7C15ull) >> 55) & kMask;
+  }
+  struct Slot {  // small, so that the table stays in the first-level cache
+    std::uint64_t head = 0;
+    std::uint8_t size = 0;  // 0: free (names are never empty; longer ones do not matter here)
     WordInfo info{Word::kUnknown};
   };
   Slot slots_[kSize];
+  std::string_view names_[kSize];
 };
 
 const WordTable& Words() {
@@ -245,6 +263,21 @@ inline unsigned char ByteOf(char16_t c) {
 }
 
 WordInfo FindWord(std::string_view name) { return Words().Find(name); }
+
+// How many characters from p on are ASCII.
+template <typename Char>
+std::size_t AsciiPrefix(const Char* p, std::size_t n) {
+  using U = std::make_unsigned_t<Char>;
+  constexpr std::size_t kBlock = 16 / sizeof(Char);  // sixteen bytes: vector code
+  std::size_t i = 0;
+  for (; n - i >= kBlock; i += kBlock) {
+    U any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<U>(p[i + k]);
+    if (any >= 0x80) break;
+  }
+  while (i < n && static_cast<U>(p[i]) < 0x80) ++i;
+  return i;
+}
 WordInfo FindWord(std::u16string_view name) {
   char buf[32];  // longer than any word we know
   if (name.size() > sizeof buf) return {Word::kUnknown};
@@ -356,26 +389,32 @@ class Reader {
       return;
     }
     String& text = *out_;
-    const std::size_t old = text.size();
-    text.resize(old + bytes.size());
-    char16_t* out = text.data() + old;
     const Char* in = bytes.data();
     const std::size_t n = bytes.size();
+    if constexpr (sizeof(Char) == sizeof(char16_t)) {
+      // a String's ASCII is already the text
+      if (d.AsciiUnchanged()) {
+        for (std::size_t i = 0; i < n;) {
+          const std::size_t ascii = AsciiPrefix(in + i, n - i);
+          text.append(in + i, ascii);
+          i += ascii;
+          if (i < n) text += d.Byte(ByteOf(in[i++]));
+        }
+        return;
+      }
+    }
+    const std::size_t old = text.size();
+    text.resize(old + n);
+    char16_t* out = text.data() + old;
     std::size_t i = 0;
     if (d.AsciiUnchanged()) {
-      // ASCII in blocks of sixteen bytes, which the compiler turns into vector code
-      constexpr std::size_t kBlock = 16 / sizeof(Char);
       while (i < n) {
-        while (n - i >= kBlock) {
-          std::make_unsigned_t<Char> any = 0;
-          for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<std::make_unsigned_t<Char>>(in[i + k]);
-          if (any >= 0x80) break;
-          for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = static_cast<std::make_unsigned_t<Char>>(in[i + k]);
-          i += kBlock;
+        const std::size_t ascii = i + AsciiPrefix(in + i, n - i);
+        for (; i < ascii; ++i) out[i] = static_cast<unsigned char>(in[i]);
+        if (i < n) {
+          out[i] = d.Byte(ByteOf(in[i]));
+          ++i;
         }
-        if (i == n) break;
-        out[i] = d.Byte(ByteOf(in[i]));
-        ++i;
       }
       return;
     }

@@ -57,7 +57,7 @@ bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
   const std::size_t start = pos_;
   while (pos_ < n && IsLetter(in_[pos_])) ++pos_;
   t = Make(RtfTokenKind::kControlWord);
-  t.name = in_.substr(start, pos_ - start);
+  t.name = std::basic_string_view<Char>(in_.data() + start, pos_ - start);
   bool negative = false;
   if (pos_ + 1 < n && in_[pos_] == '-' && IsDigit(in_[pos_ + 1])) {
     negative = true;
@@ -81,7 +81,7 @@ bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
       t.name[2] == 'n') {
     const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
     t = Make(RtfTokenKind::kBinary);
-    t.bytes = in_.substr(pos_, len);
+    t.bytes = std::basic_string_view<Char>(in_.data() + pos_, len);
     pos_ += len;
   }
   return true;

@@ -93,7 +93,7 @@ template <typename Char>
       default: {
         const std::size_t end = FindStop(in_.data(), pos_ + 1, n);
         Token t = Make(RtfTokenKind::kText);
-        t.bytes = in_.substr(pos_, end - pos_);
+        t.bytes = std::basic_string_view<Char>(in_.data() + pos_, end - pos_);
         pos_ = end;
         return t;
       }

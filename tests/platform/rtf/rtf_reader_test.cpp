@@ -32,6 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SourceLineEndsIgnored", "{\\rtf1 one\r\ntwo\nthree}", "onetwothree"},
         Case{"Escapes", "{\\rtf1 a\\\\b\\{c\\}}", "a\\b{c}"},
         Case{"UnknownWordsIgnored", "{\\rtf1 \\foo12 \\bar a}", "a"},
+        Case{"WordsDifferAfterEightLetters", "{\\rtf1 a\\ldblquotx b\\rdblquote\\ldblquote}", "ab\u201D\u201C"},
         Case{"BinPayloadSkipped", "{\\rtf1 a{\\bin5 }}}}}b}", "ab"}),
     CaseName);
 
