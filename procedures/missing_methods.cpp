@@ -9,9 +9,4 @@ namespace {
 }
 }  // namespace
 
-int Tdm1::GetOPData(const String&, const String&, const String&, const String&, const String&, const String&,
-                    const String&, const String&, const String&) {
-  Missing(u"GetOPData");
-}
-
 int Tdm1::MakeKumulierteListe(const String&) { Missing(u"MakeKumulierteListe"); }

@@ -83,10 +83,6 @@ TEST_F(HostTest, ProceduresWithoutTheirMethodReportAClearErrorRow) {
     std::string columns, values, method;
     uint32_t rows_after;
   } cases[] = {
-      {GetOpData,
-       "OPTYP Char(5), NummerVon Char(5), NummerBis Char(5), KontoVon Char(5), KontoBis Char(5), "
-       "FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10)",
-       "'', '', '', '', '', '', '', '', ''", "GetOPData", 4711},
       {GetAufmassData, "DOKNAME Char(20)", "'RE1'", "MakeKumulierteListe", 4711},
   };
   for (const auto& k : cases) {

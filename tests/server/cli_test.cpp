@@ -117,10 +117,13 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
       "EXECUTE PROCEDURE GetAufmassData('D');\n"
       "EXECUTE PROCEDURE GetLangText('{\\rtf1 x}');\n"
       "EXECUTE PROCEDURE SetLangText('x');\n");
-  // All four are declared: the library itself answers, the two without their business method
-  // with their "not available" error rows.
-  EXPECT_EQ(Lines(calls.err).size(), 2u) << calls.err;
-  for (const auto& line : Lines(calls.err)) EXPECT_NE(line.find("Error 1: "), std::string::npos) << line;
+  // All four are declared: the library itself answers. GetOpData finds no report table in this
+  // new session; a method not built yet reports itself as not available.
+  auto errors = Lines(calls.err);
+  ASSERT_GE(errors.size(), 1u) << calls.err;
+  EXPECT_LE(errors.size(), 2u) << calls.err;
+  EXPECT_NE(errors[0].find("Error 7041: Tabelle nicht gefunden"), std::string::npos) << errors[0];
+  for (size_t i = 1; i < errors.size(); ++i) EXPECT_NE(errors[i].find("Error 1: "), std::string::npos) << errors[i];
   EXPECT_NE(calls.out.find("LANGTEXTOK"), std::string::npos) << calls.out;
 
   Outcome second = Quillbex("demo " + Quote(dir));

@@ -71,7 +71,6 @@ TEST_F(QuillbexLibraryTest, MissingBusinessMethodsReachTheClientAsErrorRows) {
     const char* method;
   };
   const Case cases[] = {
-      {"EXECUTE PROCEDURE GetOpData('R', '', '', '', '', '', '', '', '')", "GetOPData"},
       {"EXECUTE PROCEDURE GetAufmassData('DOC1')", "MakeKumulierteListe"},
   };
   auto session = server_->Connect();

@@ -1,0 +1,28 @@
+// TSEBList: the security retention sums of one open-items report, one TSEBItem per document
+// number, in the order the documents first came up. The report adds each document's sums to
+// every row of that document at its end.
+#pragma once
+
+#include "procedures/open_items/owning_list.h"
+
+class TSEBItem : public TKeyedItem {
+ public:
+  const String& Beleg() const { return Key(); }
+  void SetBeleg(const String& v) { SetKey(v); }
+  double Brutto = 0;
+  double Netto = 0;
+  double Steuer = 0;
+  double Bezahlt = 0;
+  double Offen = 0;
+  bool Erledigt = false;
+  double Skonto = 0;
+  double Minderung = 0;
+};
+
+class TSEBList : public TOwningList<TSEBItem> {
+ public:
+  TSEBItem* Items(int32_t ndx) const { return GetItem(ndx); }
+  /// The first item of document number `beleg` (compared exactly); null when none.
+  TSEBItem* ByBeleg(const String& beleg) const { return GetSEBItem(beleg); }
+  TSEBItem* GetSEBItem(const String& beleg) const { return Find(beleg); }
+};

@@ -1,0 +1,74 @@
+// A small book of open items on a real database, a client connection with a started session,
+// and GetOpData called through its export as the server calls it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/sql_dialect.h"
+#include "server/open_items_schema.h"
+#include "tests/host/host_fixture.h"
+
+class OpenItemsTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    client_ = &Connect();
+    ASSERT_EQ(Start(1, *client_), 0u);
+    Script(qb::server::kOpenItemsSchemaSql);
+    Script(qb::server::kOp2RepSql);
+  }
+
+  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
+  void Script(const std::string& script) {
+    for (const auto& st : qb::engine::SplitStatements(script)) Sql(st);
+  }
+
+  struct Outcome {
+    uint32_t result = 4711;
+    uint32_t rows = 4711;
+    std::vector<std::string> errors;
+  };
+  /// Calls the export with the nine texts (written as SQL literals into VarChar inputs).
+  Outcome Call(const std::vector<std::string>& texts) {
+    std::string values;
+    for (size_t i = 0; i < 9; ++i) values += (i ? ", " : "") + (i < texts.size() ? texts[i] : std::string("''"));
+    client_->PrepareCall(
+        "OPTYP VarChar(20), NummerVon VarChar(20), NummerBis VarChar(20), KontoVon VarChar(20), "
+        "KontoBis VarChar(20), FaelligVon VarChar(10), FaelligBis VarChar(10), BelegVon VarChar(10), "
+        "BelegBis VarChar(10)",
+        values, "Anzahl Integer");
+    Outcome o;
+    o.result = GetOpData(1, client_->handle, &o.rows);
+    o.errors = client_->Errors();
+    return o;
+  }
+
+  /// Every report row in the order written, all 42 columns joined by '|': amounts with two
+  /// decimals, dates as YYYY-MM-DD, flags 0/1, nothing for NULL.
+  std::vector<std::string> Report() const {
+    static const char* kColumns[][2] = {
+        {"OPID", "t"},     {"LFDNR", "t"},     {"LFDNR_SORT", "t"}, {"OPBELEGNR", "t"}, {"FAELLIG", "t"},
+        {"MAHNSTUFE", "t"}, {"BRUTTO", "f"},   {"NETTO", "f"},      {"STEUER", "f"},    {"OFFEN", "f"},
+        {"SKONTO", "f"},   {"MINDERUNG", "f"}, {"BEZAHLT", "f"},    {"ERLEDIGT", "t"},  {"BELEGDAT", "t"},
+        {"ERFASSD", "t"},  {"ISNETTO", "t"},   {"USER", "t"},       {"KONTO", "t"},     {"NUMMER", "t"},
+        {"OPTEXT", "t"},   {"PROJEKT", "t"},   {"DOKNUMMER", "t"},  {"DOKBETREFF", "t"}, {"DOKSTATUS", "t"},
+        {"RABUCHEXP", "f"}, {"HABEN", "t"},    {"SOLL", "t"},       {"BELEGNR", "t"},   {"BUCHTEXT", "t"},
+        {"USTSCHL", "t"},  {"BUCHDAT", "t"},   {"WERTDATE", "t"},   {"BETRAG", "f"},    {"DATEVEXP", "f"},
+        {"OPBUCHID", "t"}, {"UPTYP", "t"},     {"OPTYP", "t"},      {"SEBBRUTTO", "f"}, {"SEBNETTO", "f"},
+        {"SEBSTEUER", "f"}, {"GUTHABEN", "f"}};
+    std::string select;
+    for (const auto& c : kColumns) {
+      std::string col = std::string("\"") + c[0] + "\"";
+      std::string v = c[1][0] == 'f' ? "CASE WHEN " + col + " IS NULL THEN '' ELSE printf('%.2f', " + col + ") END"
+                                     : "ifnull(" + col + ", '')";
+      select += (select.empty() ? "" : " || '|' || ") + v;
+    }
+    return client_->Column("SELECT " + select + " FROM #OP2REP ORDER BY rowid");
+  }
+  std::vector<std::string> ReportColumn(const std::string& column) const {
+    return client_->Column("SELECT ifnull(" + column + ", '') FROM #OP2REP ORDER BY rowid");
+  }
+
+  ClientConnection* client_ = nullptr;
+};
