@@ -92,7 +92,7 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
         when = sqlite3_value_double(v);
         if (when == 0) return sqlite3_result_null(ctx);
         // Days outside 01.01.0001 .. 31.12.9999 have no calendar date.
-        if (!std::isfinite(when) || std::floor(when) < kFirstDay || std::floor(when) > kLastDay) {
+        if (!std::isfinite(when) || std::trunc(when) < kFirstDay || std::trunc(when) > kLastDay) {
           text = reinterpret_cast<const char*>(sqlite3_value_text(v));
           return fail(kind == 'D' ? "Datumswert" : "Zeitwert");
         }

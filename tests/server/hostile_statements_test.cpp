@@ -278,17 +278,18 @@ TEST_F(HostileTest, DatesStayWithinTheCalendar) {
                   "INSERT INTO D VALUES (2, -693593);\n"    // 01.01.0001
                   "INSERT INTO D VALUES (3, 2958465.75);\n"
                   "INSERT INTO D VALUES (4, 2958466);\n"
-                  "INSERT INTO D VALUES (5, -693593.5);\n"
+                  "INSERT INTO D VALUES (5, -693593.5);\n"  // 01.01.0001 12:00
                   "INSERT INTO D VALUES (6, '" + blanks + "24.12.2024" + blanks + "');\n"
                   "INSERT INTO D VALUES (7, '" + blanks + "');\n"
+                  "INSERT INTO D VALUES (8, -693594);\n"
                   "SELECT N, D FROM D ORDER BY N;\n");
   EXPECT_EQ(o.status, 1);
   auto errors = Lines(o.err);
   ASSERT_EQ(errors.size(), 2u) << o.err;
   EXPECT_TRUE(errors[0].starts_with("statement 5: Error 7200: '2958466' ist kein gültiger Datumswert (")) << errors[0];
-  EXPECT_TRUE(errors[1].starts_with("statement 6: Error 7200: '-693593.5' ist kein gültiger Datumswert (")) << errors[1];
+  EXPECT_TRUE(errors[1].starts_with("statement 9: Error 7200: '-693594' ist kein gültiger Datumswert (")) << errors[1];
   EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"N,D", "1,9999-12-31", "2,0001-01-01", "3,9999-12-31",
-                                                    "6,2024-12-24", "7,"}));
+                                                    "5,0001-01-01", "6,2024-12-24", "7,"}));
 }
 
 // "[K.ADT]" names table K in every kind of statement, as in CREATE TABLE and INSERT.
