@@ -75,27 +75,6 @@ TEST_F(HostTest, AMissingInputFieldBecomesOneErrorRowWithItsApostrophes) {
   EXPECT_EQ(c.Errors(), std::vector<std::string>{"1:tblInput: Das Feld 'BelegBis' wurde nicht gefunden"});
 }
 
-TEST_F(HostTest, ProceduresWithoutTheirMethodReportAClearErrorRow) {
-  auto& c = Connect();
-  ASSERT_EQ(Start(1, c), 0u);
-  struct Case {
-    uint32_t (*call)(uint32_t, uint64_t, uint32_t*);
-    std::string columns, values, method;
-    uint32_t rows_after;
-  } cases[] = {
-      {GetAufmassData, "DOKNAME Char(20)", "'RE1'", "MakeKumulierteListe", 4711},
-  };
-  for (const auto& k : cases) {
-    c.PrepareCall(k.columns, k.values);
-    uint32_t rows = 4711;
-    EXPECT_EQ(k.call(1, c.handle, &rows), 0u) << k.method;
-    EXPECT_EQ(rows, k.rows_after) << k.method;
-    auto errors = c.Errors();
-    ASSERT_EQ(errors.size(), 1u) << k.method;
-    EXPECT_EQ(errors[0].rfind("1:" + k.method + " ist in dieser Version", 0), 0u) << errors[0];
-  }
-}
-
 TEST_F(HostTest, AFailingFallbackStillStoresTheRowCountAndWritesOneErrorRow) {
   auto& c = Connect();
   ASSERT_EQ(Start(1, c), 0u);

@@ -117,13 +117,11 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
       "EXECUTE PROCEDURE GetAufmassData('D');\n"
       "EXECUTE PROCEDURE GetLangText('{\\rtf1 x}');\n"
       "EXECUTE PROCEDURE SetLangText('x');\n");
-  // All four are declared: the library itself answers. GetOpData finds no report table in this
-  // new session; a method not built yet reports itself as not available.
+  // All four are declared: the library itself answers. GetOpData and GetAufmassData find no
+  // result table of their client in this new session.
   auto errors = Lines(calls.err);
-  ASSERT_GE(errors.size(), 1u) << calls.err;
-  EXPECT_LE(errors.size(), 2u) << calls.err;
-  EXPECT_NE(errors[0].find("Error 7041: Tabelle nicht gefunden"), std::string::npos) << errors[0];
-  for (size_t i = 1; i < errors.size(); ++i) EXPECT_NE(errors[i].find("Error 1: "), std::string::npos) << errors[i];
+  ASSERT_EQ(errors.size(), 2u) << calls.err;
+  for (const auto& e : errors) EXPECT_NE(e.find("Error 7041: Tabelle nicht gefunden"), std::string::npos) << e;
   EXPECT_NE(calls.out.find("LANGTEXTOK"), std::string::npos) << calls.out;
 
   Outcome second = Quillbex("demo " + Quote(dir));

@@ -1,5 +1,5 @@
 // The server driving the real Quillbex.aep: the server identifier, the frames of the
-// procedures whose business methods are still missing, Shutdown, and concurrent sessions.
+// procedures, Shutdown, and concurrent sessions.
 #include <elf.h>
 
 #include <fstream>
@@ -65,24 +65,6 @@ TEST_F(QuillbexLibraryTest, StoredServerIdIsAnsweredIntact) {
   EXPECT_EQ(ServerId(*server_->Connect()), "it's");
 }
 
-TEST_F(QuillbexLibraryTest, MissingBusinessMethodsReachTheClientAsErrorRows) {
-  struct Case {
-    const char* call;
-    const char* method;
-  };
-  const Case cases[] = {
-      {"EXECUTE PROCEDURE GetAufmassData('DOC1')", "MakeKumulierteListe"},
-  };
-  auto session = server_->Connect();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.call);
-    ServerError e = ErrorOf(*session, c.call);
-    EXPECT_EQ(e.code(), 1);
-    EXPECT_NE(std::string(e.what()).find(c.method), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("nicht verfügbar"), std::string::npos) << e.what();
-  }
-}
-
 TEST_F(QuillbexLibraryTest, StartupPreparesTheConnectionAndShutdownReleasesIt) {
   std::weak_ptr<qb::engine::Connection> engine_connection;
   {
@@ -101,6 +83,15 @@ TEST_F(QuillbexLibraryTest, StartupPreparesTheConnectionAndShutdownReleasesIt) {
 
 TEST_F(QuillbexLibraryTest, SessionsCallConcurrently) {
   RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"{00000000-0000-4000-8000-000000000001}");
+  // Survey tables without surveys: every call empties its connection's own list.
+  auto setup = server_->Connect();
+  for (const char* sql :
+       {"CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), BEZUGID Char(8), BEZUGNAME Char(8))",
+        "CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID, BEZUGNAME, NAME)",
+        "CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))",
+        "CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, POSTYPE Char(2))",
+        "CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer)"})
+    setup->Execute(sql);
   constexpr int kThreads = 6;
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
@@ -108,14 +99,13 @@ TEST_F(QuillbexLibraryTest, SessionsCallConcurrently) {
     threads.emplace_back([&, t] {
       try {
         auto session = server_->Connect();
+        session->Execute("CREATE TABLE #KAUFMASS (AUFMID Char(8))");
         for (int n = 0; n < 15; ++n) {
           if (ServerId(*session) != "{00000000-0000-4000-8000-000000000001}") failures[size_t(t)] = "wrong server id";
-          try {
-            session->Execute("EXECUTE PROCEDURE GetAufmassData('D" + std::to_string(t) + "')");
-            failures[size_t(t)] = "GetAufmassData answered rows";
-          } catch (const ServerError& e) {
-            if (e.code() != 1) failures[size_t(t)] = e.what();
-          }
+          session->Execute("INSERT INTO #KAUFMASS VALUES ('D" + std::to_string(t) + "')");
+          ResultSet rs = session->Execute("EXECUTE PROCEDURE GetAufmassData('D" + std::to_string(t) + "')");
+          if (rs.changes != 0 || !rs.rows.empty()) failures[size_t(t)] = "GetAufmassData listed rows";
+          if (!session->Execute("SELECT * FROM #KAUFMASS").rows.empty()) failures[size_t(t)] = "list not emptied";
         }
       } catch (const std::exception& e) {
         failures[size_t(t)] = e.what();

@@ -1,0 +1,19 @@
+// The rows of "#KAUFMASS": one for a measurement line of "AUFMPOSX", one for a time position
+// of "AUFMPOS". Each fills the new row of `gtaKAufmass` (in insert state) column by column;
+// the caller posts it.
+#pragma once
+
+#include "procedures/quantity_list/reference_positions.h"
+#include "procedures/quantity_list/survey_positions.h"
+#include "tables/AdsOrvTable.h"
+
+struct TKAufmassLists {
+  const TSurveyPositions& ListeDoclineID;
+  const TReferencePositions& ListePosNR;
+};
+
+void WriteMeasurementRow(TAdsOrvTable& gtaKAufmass, const TAdsOrvTable& gtaAufmPosX, const String& sNummer,
+                         const TKAufmassLists& lists);
+/// The minutes in "ZEIT" become hours when the configuration says so, read anew for every row.
+void WriteTimeRow(TAdsOrvTable& gtaKAufmass, const TAdsOrvTable& gtaAufmPos, const String& sNummer,
+                  const TKAufmassLists& lists);

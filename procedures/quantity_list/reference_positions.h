@@ -1,0 +1,31 @@
+// ListePosNR: the positions of the reference survey in index order. Every lookup answers for
+// the first entry that matches, as a walk from the front would; indexes beside the list find
+// that entry without the walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "procedures/quantity_list/position_records.h"
+
+class TReferencePositions {
+ public:
+  void Clear();
+  void Add(TPosRec rec);
+  size_t Count() const { return recs_.size(); }
+  const TPosRec& operator[](size_t i) const { return recs_[i]; }
+
+  /// PosNR of the first entry with that document line; '' when none.
+  String GetKPosNr(int32_t aDocLineID) const;
+  /// Index (from 0) of the first entry with that document line; 0 when none.
+  int32_t GetNSortID(int32_t aDocLineID) const;
+  /// Index (from 0) of the first entry whose PosNR equals `aPosnr` exactly; 0 when none.
+  int32_t GetNSortIDByPosNr(const String& aPosnr) const;
+
+ private:
+  std::vector<TPosRec> recs_;
+  std::unordered_map<int32_t, size_t> by_line_;
+  std::unordered_map<String, size_t> by_posnr_;
+};
