@@ -1,0 +1,151 @@
+// GetAufmassData through the quillbex program: a client declares the procedure, makes its
+// #KAUFMASS, executes the call and reads the list back. Every expected row is worked out by
+// hand from the tables the script writes.
+#include <gtest/gtest.h>
+
+#include "platform/engine/connection.h"
+#include "tests/server/cli_fixture.h"
+
+namespace {
+
+constexpr char kDeclaration[] =
+    "CREATE PROCEDURE GetAufmassData (DOKNAME VarChar(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN "
+    "LIBRARY Quillbex;\n";
+constexpr char kMakeList[] =
+    "CREATE TABLE #KAUFMASS (AUFMID Char(8), NUMMER Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
+    "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, "
+    "ISABZUG Logical, NOTCALC Logical, POSNR Char(12), SORTID Integer, DOCLINEID Integer, BASISMENGE Double, "
+    "KPOSNR Char(18), ID Char(2), ME Char(6), XFLAGS Char(10), FLAECHE Char(40), NSORTID Integer);\n";
+
+// Three surveys A (AM1), B (AM2), C (AM3) of document A5000001, only B of variant S; a delivery
+// note (L) that refers to the document too; the document's position table in 1995\.
+constexpr char kData[] = R"sql(
+INSERT INTO config VALUES ('DEFAULTWERTE', 'SHOWLOHNASINDTIME', 't');
+INSERT INTO Aufmass VALUES ('AM1', 'R1', 'A5000001', 'N');
+INSERT INTO Aufmass VALUES ('AM2', 'R1', 'A5000001', 'S');
+INSERT INTO Aufmass VALUES ('AM3', 'R1', 'A5000001', 'N');
+INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) VALUES ('I', 'AM3', 'R1', 'A5000001');
+INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) VALUES ('L', 'AM0', 'R1', 'A5000001');
+INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) VALUES ('I', 'AM1', 'R1', 'A5000001');
+INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) VALUES ('I', 'AM2', 'R1', 'A5000001');
+INSERT INTO AUFMPOS VALUES ('AM1', 1, 'A.10', 'N', 0, 10, 'Wand', 0, NULL, 'm2', 'a');
+INSERT INTO AUFMPOS VALUES ('AM1', 2, 'A.30', 'N', 0, 30, 'Boden', 0, NULL, 'm2', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 1, 'B.20', 'N', 0, 20, 'Decke', 0, NULL, 'm2', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 2, 'B.10', 'N', 0, 10, 'Wand B', 0, NULL, 'm2', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 3, 'B.3', 'd', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 4, 'B.4', 'f', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 5, 'B.5', 'l', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 6, 'B.6', 'm', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 7, 'B.7', 'o', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 8, 'B.8', 's', 0, 0, '', 0, NULL, '', '');
+INSERT INTO AUFMPOS VALUES ('AM2', 9, 'B.90', 'S', 0, 0, 'Regie', 90, '04.03.2024', 'h', 'r');
+INSERT INTO AUFMPOS VALUES ('AM3', 1, 'C.10', 'N', 0, 10, 'Wand C', 0, NULL, '', '');
+INSERT INTO AUFMPOSX VALUES ('AM1', 1, 1, 0, 1, 2, 'Nord', '2*3', 6, '01.03.2024', 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM1', 5, 2, 0, 0, 0, 'Rest', '1', 1, NULL, 'T', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 1, 1, 0, 0, 0, 'Decke 1', '5', 5, '02.03.2024', 'F', 'T');
+INSERT INTO AUFMPOSX VALUES ('AM2', 2, 2, 0, 0, 0, 'Wand 1', '3', 3, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 3, 3, 0, 0, 0, 'd', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 4, 4, 0, 0, 0, 'f', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 5, 5, 0, 0, 0, 'l', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 6, 6, 0, 0, 0, 'm', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 7, 7, 0, 0, 0, 'o', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM2', 8, 8, 0, 0, 0, 's', '1', 1, NULL, 'F', 'F');
+INSERT INTO AUFMPOSX VALUES ('AM3', 1, 1, 0, 0, 0, 'Flur', '2', 2, NULL, 'F', 'F');
+)sql";
+
+class QuantityListCliTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    // The application's tables with their index tags, as the application creates them.
+    auto conn = qb::engine::Connection::Open(db_);
+    for (const char* sql : {
+             "CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), "
+             "BETREFF Char(40), GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8))",
+             "CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))",
+             "CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), "
+             "NDOCLINEID Integer, DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), "
+             "XFLAGS Char(10))",
+             "CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
+             "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, "
+             "DATUM Date, ISABZUG Logical, NOTCALC Logical)",
+             "CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))",
+             "CREATE TABLE [1995\\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double)",
+         })
+      conn->ExecuteUtf8(sql);
+    for (auto [table, tag, expression] : {std::tuple{"DOKUMENTE", "SBEZUG", "BEZUGID+BEZUGNAME+NAME"},
+                                          std::tuple{"AUFMPOS", "OLD_AUFMID", "AUFMID+STR(POSLINEID,10)"}}) {
+      qb::engine::IndexTag t;
+      t.name = tag;
+      t.expression = expression;
+      conn->CreateIndexTag(table, t);
+    }
+    // Ten head records, then the positions from record 11 on.
+    for (int i = 1; i <= 10; ++i)
+      conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('K" + std::to_string(i) + "', " +
+                        std::to_string(i * 10) + ", 99)");
+    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('01.01', 10, 12.5)");
+    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('01.02', 20, 4)");
+    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('02.01', 30, 7.25)");
+  }
+};
+
+const std::string k14(14, ' ');
+
+TEST_F(QuantityListCliTest, ListsTheLinesOfEverySurveyWithTheReferenceSurveysNumbering) {
+  Outcome o = Run(std::string(kData) + kDeclaration + kMakeList +
+                  "INSERT INTO #KAUFMASS (AUFMID) VALUES ('OLD');\n"
+                  "EXECUTE PROCEDURE GetAufmassData('A5000001');\n"
+                  "SELECT * FROM #KAUFMASS;\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  // A's rows take KPOSNR and NSORTID from C (the last survey), B's and C's from B. A's line of
+  // position 5, which A does not have, is the -1 row. B's six lower-case lines give no row;
+  // its time position shows 90 minutes as 1.5 hours.
+  EXPECT_EQ(Lines(o.out),
+            (std::vector<std::string>{
+                "Anzahl",
+                "AUFMID,NUMMER,POSLINEID,LINEID,ABZUGID,RAUMBID,RAUMLINEID,BEZEICH,AUFMASS,ZRESULT,DATUM,ISABZUG,"
+                "NOTCALC,POSNR,SORTID,DOCLINEID,BASISMENGE,KPOSNR,ID,ME,XFLAGS,FLAECHE,NSORTID",
+                "AM1,A5000001,1,1,0,1,2,Wand,2*3,6,2024-03-01,0,0,A.10,1,10,12.5," + k14 + "C.10,N,m2,a,Nord,0",
+                "AM1,A5000001,5,2,0,0,0,,1,1,,1,0,,-1,-1,0,,,,,Rest,0",
+                "AM2,A5000001,1,1,0,0,0,Decke,5,5,2024-03-02,0,1,B.20,2,20,4," + k14 + "B.20,N,m2,,Decke 1,0",
+                "AM2,A5000001,2,2,0,0,0,Wand B,3,3,,0,0,B.10,1,10,12.5," + k14 + "B.10,N,m2,,Wand 1,1",
+                "AM2,A5000001,9,0,0,0,0,Regie,,1.5,2024-03-04,0,0,B.90,9,0,0," + k14 + "B.90,S,h,r,,2",
+                "AM3,A5000001,1,1,0,0,0,Wand C,2,2,,0,0,C.10,1,10,12.5," + k14 + "B.10,N,,,Flur,1",
+            }));
+}
+
+TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
+  // One connection throughout: each failure is reported, the next statement runs.
+  Outcome o = Run(std::string(kData) + kDeclaration +
+                      // no #KAUFMASS yet
+                      "EXECUTE PROCEDURE GetAufmassData('A5000001');\n" + kMakeList +
+                      "EXECUTE PROCEDURE GetAufmassData('Nirgends');\n"
+                      "SELECT COUNT(*) AS n FROM #KAUFMASS;\n"
+                      "EXECUTE PROCEDURE GetAufmassData('');\n"
+                      "EXECUTE PROCEDURE GetAufmassData('It''s \"x\"');\n"
+                      "EXECUTE PROCEDURE GetAufmassData('A5000001'' .or. ''x');\n"
+                      "DROP INDEX AUFMPOS.OLD_AUFMID;\n"
+                      "EXECUTE PROCEDURE GetAufmassData('A5000001');\n"
+                      "EXECUTE PROCEDURE GetAufmassData('A5000001', 'zwei');\n"
+                      "SELECT COUNT(*) AS n FROM #KAUFMASS;\n");
+  EXPECT_NE(o.status, 0);
+  const int first = 31 + 1;  // the declaration, after the 31 data statements
+  auto err = Lines(o.err);
+  ASSERT_EQ(err.size(), 5u) << o.err;
+  EXPECT_EQ(err[0], "statement " + std::to_string(first + 1) + ": Error 7041: Tabelle nicht gefunden: #KAUFMASS");
+  EXPECT_EQ(err[1].rfind("statement " + std::to_string(first + 5) + ": Error 7041: Tabelle nicht gefunden: .ADT", 0),
+            0u)
+      << err[1];
+  EXPECT_EQ(err[2], "statement " + std::to_string(first + 6) +
+                        ": Error 1: Der Name It's \"x\" enthält Apostroph und Anführungszeichen; danach lässt sich "
+                        "nicht filtern");
+  EXPECT_NE(err[3].find("statement " + std::to_string(first + 9) + ": Error "), std::string::npos) << err[3];
+  EXPECT_NE(err[3].find("OLD_AUFMID"), std::string::npos) << err[3];
+  EXPECT_EQ(err[4], "statement " + std::to_string(first + 10) +
+                        ": Error 7301: Procedure GetAufmassData takes 1 argument, 2 given");
+  // Unknown names and a name that would widen a quoted filter list nothing.
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", "n", "0", "Anzahl", "n", "0"}));
+}
+
+}  // namespace
