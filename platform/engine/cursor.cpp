@@ -184,7 +184,7 @@ bool Cursor::Deliver(std::deque<CursorRow>&& rows, Dir dir, bool at_end, CursorR
 }
 
 bool Cursor::Ends(Dir dir, CursorRow& out) {
-  batch_ = HasScope() ? kScopeBatch : 1;
+  batch_ = lo_ || hi_ ? kScopeBatch : 1;
   Statement& st = Shaped(dir == Dir::kForward ? kFirstFwd : kFirstBack, [&] {
     return SelectFrom() + " WHERE " + Conditions(true, true) + OrderBy(dir) + " LIMIT :n";
   });
