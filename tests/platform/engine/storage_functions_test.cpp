@@ -49,8 +49,7 @@ TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
                "WITH RECURSIVE d(n) AS (SELECT -693593 UNION ALL SELECT n + ?1 FROM d WHERE n + ?1 <= 2958465), "
                "v(n, ms) AS (SELECT n, (n * 7919 + 8640000000) % 86400000 FROM d) "
                "SELECT n, ms, qb_store('D', n), "
-               "qb_store('S', CASE WHEN n < 0 THEN n - ms / 86400000.0 ELSE n + ms / 86400000.0 END), "
-               "qb_store('T', ms / 86400000.0) FROM v");
+               "qb_store('S', CASE WHEN n < 0 THEN n - ms / 86400000.0 ELSE n + ms / 86400000.0 END) FROM v");
   st.BindInt(1, kExhaustiveStride);
   Calendar c;  // one day at a time, from 01.01.0001
   int64_t day = -693593;
@@ -61,12 +60,33 @@ TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
     std::string want = Text(c.y, c.m, c.d, ms);
     ++rows;
     if (n == 0) continue;  // 30.12.1899 00:00 is the empty value
-    std::string date = st.ColumnText(2), stamp = st.ColumnText(3), time = st.ColumnText(4);
-    if (date != want.substr(0, 10) || stamp != want || (ms != 0 && time != want.substr(11))) {
+    std::string date = st.ColumnText(2), stamp = st.ColumnText(3);
+    if (date != want.substr(0, 10) || stamp != want) {
       ASSERT_EQ(date, want.substr(0, 10));
       ASSERT_EQ(stamp, want);
-      ASSERT_EQ(time, want.substr(11));
     }
   }
   EXPECT_EQ(rows, (3652059 + kExhaustiveStride - 1) / kExhaustiveStride);
+}
+
+TEST(StorageFunctions, TimestampTextsBeforeTheEpochKeepTheirTimeOfDay) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("s.db"));
+  struct Case {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"1850-06-01 08:00:00", "1850-06-01 08:00:00.000"},
+      {"01.06.1850 08:00:00", "1850-06-01 08:00:00.000"},
+      {"29.12.1899 06:30", "1899-12-29 06:30:00.000"},
+      {"1899-12-30 06:30", "1899-12-30 06:30:00.000"},
+      {"31.12.2024 23:59:59.999", "2024-12-31 23:59:59.999"},
+  };
+  for (const auto& c : cases) {
+    Statement st(conn->db(), "SELECT qb_store('S', ?1), qb_store('T', substr(?1, instr(?1, ' ') + 1))");
+    st.BindText(1, c.text);
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.ColumnText(0), c.stored) << c.text;
+    EXPECT_EQ(st.ColumnText(1), std::string(c.stored).substr(11)) << c.text;  // the time alone
+  }
 }

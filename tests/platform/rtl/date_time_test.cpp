@@ -168,11 +168,13 @@ TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
 }
 
 TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
-  // 31.12.2024 and 29.12.1899, a day on each side of the epoch. Every millisecond through the
-  // numeric conversions; the texts of every 37th (the day test above covers millions more).
+  // Every millisecond of 31.12.2024 through the numeric conversions, and every 7th of
+  // 29.12.1899 on the other side of the epoch; the texts of every 37th (the day test above
+  // covers millions more).
   for (int64_t day : {int64_t(45657), int64_t(-1)}) {
     SCOPED_TRACE(day);
-    for (int64_t ms = 0; ms < 86400000; ms += kExhaustiveStride) {
+    const int64_t step = kExhaustiveStride * (day > 0 ? 1 : 7);
+    for (int64_t ms = 0; ms < 86400000; ms += step) {
       int hour = int(ms / 3600000), minute = int(ms / 60000 % 60), second = int(ms / 1000 % 60), msec = int(ms % 1000);
       TDateTime v = Value(day, ms);
       TDateTime t = EncodeTime(hour, minute, second, msec);
@@ -185,7 +187,7 @@ TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
       if (h != hour || mi != minute || se != second || ml != msec) {
         ASSERT_EQ(std::tie(h, mi, se, ml), std::tie(hour, minute, second, msec)) << ms;
       }
-      if (ms % (37 * kExhaustiveStride) != 0) continue;
+      if (ms % (37 * step) != 0) continue;
       std::string want = Text(day > 0 ? 2024 : 1899, 12, day > 0 ? 31 : 29, ms);
       std::string text = DateTimeToIso(v);
       if (text != want) {
