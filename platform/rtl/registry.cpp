@@ -1,15 +1,18 @@
 #include "platform/rtl/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/rtl/exceptions.h"
@@ -27,6 +30,7 @@ std::string Escape(const std::string& s) {
     if (c == '\\') out += "\\\\";
     else if (c == '\t') out += "\\t";
     else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
     else out.push_back(c);
   }
   return out;
@@ -43,6 +47,7 @@ bool Unescape(std::string_view s, std::string& out) {
     if (s[i] == '\\') out.push_back('\\');
     else if (s[i] == 't') out.push_back('\t');
     else if (s[i] == 'n') out.push_back('\n');
+    else if (s[i] == 'r') out.push_back('\r');
     else return false;
   }
   return true;
@@ -61,73 +66,151 @@ std::string NormalKey(const String& key) {
 
 std::string NormalName(const String& name) { return NormalKey(name); }
 
-// Parses the whole file; nullopt when it is not a store.
-std::optional<Store> Parse(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return std::nullopt;
-  Store store;
-  while (std::getline(in, line)) {
-    size_t a = line.find('\t');
-    size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-    if (b == std::string::npos) return std::nullopt;
-    std::string key, name, value;
-    if (!Unescape(std::string_view(line).substr(0, a), key) ||
-        !Unescape(std::string_view(line).substr(a + 1, b - a - 1), name) ||
-        !Unescape(std::string_view(line).substr(b + 1), value))
-      return std::nullopt;
-    store[{key, name}] = value;
-  }
-  return store;
-}
-
-// Reads the store; a missing file is empty, an unreadable one raises, a corrupt one is empty
-// and reported through `corrupt`.
-Store Load(const fs::path& path, bool& corrupt) {
-  corrupt = false;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return {};
-  std::ifstream f(path, std::ios::binary);
-  if (!f || !fs::is_regular_file(path, ec)) throw Exception(Utf8ToString("Registrierung nicht lesbar: " + path.string()));
-  std::stringstream ss;
-  ss << f.rdbuf();
-  auto store = Parse(ss.str());
-  if (!store) {
-    corrupt = true;
-    return {};
-  }
-  return *store;
-}
-
-// Holds an advisory lock on "<store>.lock" for one read-modify-write.
-class FileLock {
- public:
-  explicit FileLock(const fs::path& path) {
-    fd_ = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
+// What a store file holds: the values of its good lines, and whether any line was bad.
+struct Contents {
+  Store values;
+  bool damaged = false;
 };
+
+bool ParseLine(std::string_view line, Store& store) {
+  size_t a = line.find('\t');
+  size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+  if (b == std::string::npos) return false;
+  std::string key, name, value;
+  if (!Unescape(line.substr(0, a), key) || !Unescape(line.substr(a + 1, b - a - 1), name) ||
+      !Unescape(line.substr(b + 1), value))
+    return false;
+  store[{key, name}] = value;
+  return true;
+}
+
+// Reads every line that can be read. Lines may end in CRLF. A last line without its line end
+// was cut short (a value in it may be too) and counts as bad. An empty file is an empty store.
+Contents Parse(std::string_view text) {
+  Contents c;
+  bool first = true;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) {
+      c.damaged = true;
+      break;
+    }
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      first = false;
+      if (line == kHeader) continue;
+      c.damaged = true;  // no header: still read what looks like values
+    }
+    if (line.empty()) continue;
+    if (!ParseLine(line, c.values)) c.damaged = true;
+  }
+  return c;
+}
+
+[[noreturn]] void ReadFailed(const fs::path& path) {
+  throw Exception(Utf8ToString("Registrierung nicht lesbar: " + path.string()));
+}
 
 [[noreturn]] void WriteFailed(const fs::path& path) {
   throw Exception(Utf8ToString("Registrierung nicht schreibbar: " + path.string()));
 }
 
+// Reads the whole file behind `fd`.
+Contents ReadStore(int fd, const fs::path& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) ReadFailed(path);
+  std::string text;
+  char buf[8192];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ReadFailed(path);
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+    at += n;
+  }
+  return Parse(text);
+}
+
+// Reads the store through one descriptor: a missing file is an empty store.
+Contents Load(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    ReadFailed(path);
+  }
+  try {
+    Contents c = ReadStore(fd, path);
+    ::close(fd);
+    return c;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+// Holds an advisory lock on the store file itself for one read-modify-write; a missing store
+// is made empty to be locked. Writers replace the file, so the lock is taken again when the
+// file was replaced while this one waited. Without the lock nothing is written.
+class StoreLock {
+ public:
+  explicit StoreLock(const fs::path& path) : path_(path) {
+    for (;;) {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (fd_ < 0) WriteFailed(path);
+      int rc;
+      do rc = ::flock(fd_, LOCK_EX);
+      while (rc != 0 && errno == EINTR);
+      if (rc != 0) {
+        ::close(fd_);
+        WriteFailed(path);
+      }
+      struct stat held {}, now {};
+      if (::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+          held.st_ino == now.st_ino)
+        return;
+      ::close(fd_);
+    }
+  }
+  ~StoreLock() { ::close(fd_); }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+  Contents Read() const { return ReadStore(fd_, path_); }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+std::string TemporaryPrefix(const fs::path& path) { return path.filename().string() + ".tmp."; }
+
+// Temporary files of writers killed mid-write. Only the holder of the lock writes, so under the
+// lock every one that is there is left over. (POSIX calls: the error-code forms of the
+// filesystem library cannot report a failed allocation.)
+void RemoveLeftoverTemporaries(const fs::path& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.parent_path().c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name(entry->d_name);
+    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos)
+      ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
 void WriteAtomically(const fs::path& path, const std::string& text) {
-  fs::path tmp = path;
-  tmp += ".tmp." + std::to_string(::getpid());
+  fs::path tmp = path.parent_path() / (TemporaryPrefix(path) + std::to_string(::getpid()));
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) WriteFailed(path);
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
       ::unlink(tmp.c_str());
@@ -164,33 +247,34 @@ fs::path RegistryStorePath() {
 }
 
 std::optional<String> RegistryReadValue(const String& key, const String& name) {
-  bool corrupt;
-  Store store = Load(RegistryStorePath(), corrupt);
-  auto it = store.find({NormalKey(key), NormalName(name)});
-  if (it == store.end()) return std::nullopt;
-  return Utf8ToString(it->second);
+  fs::path path = RegistryStorePath();
+  Contents store = Load(path);
+  auto it = store.values.find({NormalKey(key), NormalName(name)});
+  if (it != store.values.end()) return Utf8ToString(it->second);
+  // The value may be on a line that cannot be read: that is no answer.
+  if (store.damaged) ReadFailed(path);
+  return std::nullopt;
 }
 
 namespace {
 
 // One read-modify-write of the store under its lock. `update` changes the map and answers
-// whether anything is to be written.
+// whether anything is to be written. A damaged store is never rewritten: its bad lines would go.
 void UpdateStore(const std::function<bool(Store&)>& update) {
   fs::path path = RegistryStorePath();
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  FileLock lock(path);
-  bool corrupt;
-  Store store = Load(path, corrupt);
-  if (!update(store)) return;
-  if (corrupt) {
-    fs::path aside = path;
-    aside += ".corrupt-" + std::to_string(std::time(nullptr));
-    fs::rename(path, aside, ec);
-    if (ec) WriteFailed(path);
+  try {
+    fs::create_directories(path.parent_path());
+  } catch (const fs::filesystem_error&) {
+    // Locking the store below reports a directory that cannot be made.
   }
+  StoreLock lock(path);
+  Contents store = lock.Read();
+  if (!update(store.values)) return;
+  if (store.damaged) throw Exception(Utf8ToString("Registrierung beschädigt, nicht geändert: " + path.string()));
+  RemoveLeftoverTemporaries(path);
   std::string text = std::string(kHeader) + "\n";
-  for (const auto& [k, v] : store) text += Escape(k.first) + "\t" + Escape(k.second) + "\t" + Escape(v) + "\n";
+  for (const auto& [k, v] : store.values)
+    text += Escape(k.first) + "\t" + Escape(k.second) + "\t" + Escape(v) + "\n";
   WriteAtomically(path, text);
 }
 

@@ -2,11 +2,12 @@
 // current-user hive. One file per user: $QUILLBEX_REGISTRY if set, else
 // $XDG_CONFIG_HOME/quillbex/registry (or $HOME/.config/quillbex/registry).
 //
-// File format: UTF-8 lines "key<TAB>name<TAB>value" with \\, \t, \n escaped, after a first line
-// "quillbex-registry 1". Writes replace the whole file atomically (temporary file, fsync,
-// rename) under an advisory lock, so a crash or two writers never leave it half written.
-// A file that does not parse reads as empty and is moved aside to "<file>.corrupt-<time>"
-// before the next write.
+// File format: UTF-8 lines "key<TAB>name<TAB>value" with \\, \t, \n, \r escaped, after a first
+// line "quillbex-registry 1"; CRLF line ends read as well. Writes replace the whole file
+// atomically (temporary file, fsync, rename) under an advisory lock on the store file itself,
+// so a crash or two writers never leave it half written; without the lock nothing is written.
+// A damaged file (a bad line, a wrong first line, a last line cut short) answers the values of
+// its good lines; anything else read from it fails, and it is never rewritten.
 #pragma once
 
 #include <filesystem>
@@ -18,9 +19,11 @@
 std::filesystem::path RegistryStorePath();
 
 /// Value `name` of `key`; empty optional when the key or value is missing.
-/// Raises Exception when the store exists but cannot be read.
+/// Raises Exception when the store exists but cannot be read, or is damaged and the value is
+/// not on one of its good lines.
 std::optional<String> RegistryReadValue(const String& key, const String& name);
-/// Stores value `name` of `key`, creating the key. Raises Exception when it cannot be written.
+/// Stores value `name` of `key`, creating the key. Raises Exception when it cannot be written
+/// or locked, or the store is damaged.
 void RegistryWriteValue(const String& key, const String& name, const String& value);
 /// Stores `value` only while the stored value is missing or empty, in one step under the
 /// store's lock; answers the value the store holds afterwards.

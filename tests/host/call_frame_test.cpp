@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "host/call_frame.h"
@@ -129,4 +133,56 @@ TEST_F(HostTest, CallsOfSeveralConnectionsOnSeveralThreadsKeepToTheirModules) {
   std::set<std::string> ids;
   for (auto* c : clients) ids.insert(c->Output().at(0));
   EXPECT_EQ(ids.size(), 1u);
+}
+
+TEST_F(HostTest, GetServerIdOnADamagedStoreAnswersWhatCanBeReadAndReplacesNothing) {
+  struct Case {
+    const char* name;
+    std::string store;
+    std::string answer;
+  } cases[] = {
+      {"CRLF line ends", "quillbex-registry 1\r\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\r\n", "{ID-1}"},
+      {"a bad escape in another key", "quillbex-registry 1\nOTHER\\q\tN\tv\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\n",
+       "{ID-1}"},
+      {"a wrong first line", "quillbex-registry 7\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\n", "{ID-1}"},
+      {"a last line cut short", "quillbex-registry 1\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\nK\tN\tv", "{ID-1}"},
+      {"its own line cut short", "quillbex-registry 1\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-", ""},
+      {"no store at all", "garbage\n", ""},
+  };
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  const std::string path = dir_.File("registry");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << k.store;
+    // Several calls at once, as several connections would make them.
+    std::vector<std::string> answers(4);
+    std::vector<std::thread> threads;
+    std::vector<ClientConnection*> clients;
+    for (size_t i = 0; i < answers.size(); ++i) {
+      auto& ci = Connect();
+      ASSERT_EQ(Start(uint32_t(10 + i), ci), 0u);
+      clients.push_back(&ci);
+    }
+    for (size_t i = 0; i < answers.size(); ++i) {
+      threads.emplace_back([&, i] {
+        ClientConnection& ci = *clients[i];
+        ci.PrepareCall("", "", "ServerID Char(38)");
+        uint32_t rows = 0;
+        if (GetServerID(uint32_t(10 + i), ci.handle, &rows) == 0 && ci.Errors().empty() && ci.Output().size() == 1)
+          answers[i] = ci.Output()[0];
+        else
+          answers[i] = "<failed>";
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& a : answers) EXPECT_EQ(a, k.answer);
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(Shutdown(uint32_t(10 + i), 0), 0u);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), k.store);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "registry" || name.rfind("registry", 0) != 0) << name;
+    }
+  }
 }

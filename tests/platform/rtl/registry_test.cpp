@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -62,24 +66,112 @@ TEST_F(RegistryTest, XdgConfigHomeLocatesTheStore) {
   unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST_F(RegistryTest, CorruptStoreReadsEmptyAndIsKeptAside) {
-  {
-    std::ofstream(RegistryStorePath()) << "garbage that is no store\n";
-  }
-  EXPECT_FALSE(RegistryReadValue(u"Software\\Velquist", u"TraceKey"));
-  RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"new");
-  EXPECT_EQ(*RegistryReadValue(u"Software\\Velquist", u"TraceKey"), u"new");
-  int aside = 0;
-  for (const auto& e : fs::directory_iterator(dir_)) {
-    if (e.path().filename().string().find("registry.corrupt-") == 0) {
-      ++aside;
-      std::ifstream in(e.path());
-      std::string line;
-      std::getline(in, line);
-      EXPECT_EQ(line, "garbage that is no store");
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> DirectoryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A store as the file holds it: key "SOFTWARE\VELQUIST" has its backslash doubled.
+constexpr char kHeaderLine[] = "quillbex-registry 1\n";
+constexpr char kTraceLine[] = "SOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\n";
+
+// The value, or "<missing>".
+String Value(const String& key, const String& name) { return RegistryReadValue(key, name).value_or(u"<missing>"); }
+
+}  // namespace
+
+TEST_F(RegistryTest, CrlfStoresReadAsStores) {
+  std::ofstream(RegistryStorePath(), std::ios::binary)
+      << "quillbex-registry 1\r\nSOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-1}\r\nK\tN\ta\\tb\r\n";
+  EXPECT_EQ(Value(u"Software\\Velquist", u"TraceKey"), u"{ID-1}");
+  EXPECT_EQ(Value(u"K", u"N"), u"a\tb");
+  EXPECT_EQ(Value(u"K", u"Other"), u"<missing>");
+  RegistryWriteValue(u"K", u"M", u"c\r");
+  EXPECT_EQ(Value(u"Software\\Velquist", u"TraceKey"), u"{ID-1}");
+  EXPECT_EQ(Value(u"K", u"M"), u"c\r");  // a carriage return inside a value stays
+}
+
+TEST_F(RegistryTest, DamagedStoresAnswerTheirGoodLinesAndAreNeverRewritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool trace_key_readable;
+  } cases[] = {
+      {"wrong first line", std::string("quillbex-registry 9\n") + kTraceLine, true},
+      {"no first line", std::string(kTraceLine), true},
+      {"bad escape in another key", std::string(kHeaderLine) + "OTHER\\q\tN\tv\n" + kTraceLine, true},
+      {"line without fields", std::string(kHeaderLine) + kTraceLine + "just text\n", true},
+      {"last line cut short", std::string(kHeaderLine) + kTraceLine + "K\tN\tva", true},
+      {"the value's line cut short", std::string(kHeaderLine) + "SOFTWARE\\\\VELQUIST\tTRACEKEY\t{ID-", false},
+      {"garbage", "garbage that is no store\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(RegistryStorePath(), std::ios::binary | std::ios::trunc) << c.text;
+    if (c.trace_key_readable) {
+      EXPECT_EQ(Value(u"Software\\Velquist", u"TraceKey"), u"{ID-1}");
+      EXPECT_EQ(RegistryWriteValueIfEmpty(u"Software\\Velquist", u"TraceKey", u"{NEW}"), u"{ID-1}");
+    } else {
+      EXPECT_THROW(RegistryReadValue(u"Software\\Velquist", u"TraceKey"), Exception);
+      EXPECT_THROW(RegistryWriteValueIfEmpty(u"Software\\Velquist", u"TraceKey", u"{NEW}"), Exception);
     }
+    // A value not on a good line may be on a bad one: no answer, and nothing written.
+    EXPECT_THROW(RegistryReadValue(u"K", u"Missing"), Exception);
+    EXPECT_THROW(RegistryWriteValue(u"K", u"New", u"v"), Exception);
+    EXPECT_EQ(Slurp(RegistryStorePath()), c.text);
+    EXPECT_EQ(DirectoryNames(dir_), std::vector<std::string>{"registry"});
   }
-  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(RegistryTest, WritesRemoveTemporaryFilesOfKilledWriters) {
+  RegistryWriteValue(u"K", u"N", u"v");
+  for (const char* name : {"registry.tmp.99999999", "registry.tmp.1", "registry.tmp.notes", "other.tmp.5"})
+    std::ofstream(dir_ / name) << "half a store";
+  RegistryWriteValue(u"K", u"N", u"w");
+  EXPECT_EQ(DirectoryNames(dir_), (std::vector<std::string>{"other.tmp.5", "registry", "registry.tmp.notes"}));
+  EXPECT_EQ(Value(u"K", u"N"), u"w");
+}
+
+TEST_F(RegistryTest, WritersAgreeWhenNoLockFileCanBeOpened) {
+  // A lock file that cannot be opened for writing: another user's, or here a directory.
+  fs::create_directories(dir_ / "registry.lock");
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(RegistryStorePath());
+    constexpr int kProcs = 8;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(go[1]);
+        char c;
+        (void)!read(go[0], &c, 1);  // all start together
+        String held = RegistryWriteValueIfEmpty(u"K", u"Id", Utf8ToString("writer-" + std::to_string(p)));
+        _exit(held == Value(u"K", u"Id") ? 0 : 1);
+      }
+      kids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    int agreed = 0;
+    for (pid_t k : kids) {
+      int status = 0;
+      waitpid(k, &status, 0);
+      agreed += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(agreed, kProcs);
+  }
 }
 
 TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
