@@ -58,7 +58,6 @@ class Cursor {
   /// Key texts of the scope ends; nullopt leaves that end open.
   void SetScope(std::optional<std::string> lo, std::optional<std::string> hi);
   void ClearScope() { SetScope(std::nullopt, std::nullopt); }
-  bool HasScope() const { return lo_ || hi_; }
 
   bool First(CursorRow& out);
   bool Last(CursorRow& out);
