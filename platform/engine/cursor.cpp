@@ -231,8 +231,10 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
     key.Reset();
     if (!there) return Ends(dir, out);  // gone meanwhile: go on from the end of the order
   }
-  // Walking on in one direction: read further ahead each time.
-  batch_ = std::min(kMaxBatch, std::max(4, batch_ * 4));
+  // Walking on in one direction: read further ahead each time, unless the rows read ahead were
+  // dropped for a write. A walk that writes between its steps (filling one table from another)
+  // reads one row at a time; a bigger batch would be read and dropped at every step.
+  batch_ = ahead_changes_ != conn_->ChangeCount() ? 1 : std::min(kMaxBatch, std::max(4, batch_ * 4));
   Statement& st = extra.empty()
                       ? Shaped(dir == Dir::kForward ? kStepFwd : kStepBack, [&] { return StepSql(dir, ""); })
                       : Prepared(StepSql(dir, " AND (" + extra + ")"));
