@@ -78,6 +78,12 @@ TEST_F(HostTest, ShutdownWithoutRegistryIsNothingToDo) {
   DllMain(0);
   EXPECT_EQ(Shutdown(1, 0), 0u);
   EXPECT_EQ(GetInterfaceVersion(), 3u);
+  // Without a registry no connection is registered: procedures and Startup answer 5121.
+  uint32_t rows = 4711;
+  EXPECT_EQ(GetServerID(1, 0, &rows), 5121u);
+  EXPECT_EQ(rows, 4711u);
+  auto& c = Connect();
+  EXPECT_EQ(Startup(1, c.handle), 5121u);
   LibraryAttach();
 }
 
