@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtf/code_page_decoder.h"
 #include "platform/rtf/rtf_tokenizer.h"
 #include "platform/rtl/codepage.h"
@@ -268,13 +272,25 @@ WordInfo FindWord(std::string_view name) { return Words().Find(name); }
 template <typename Char>
 std::size_t AsciiPrefix(const Char* p, std::size_t n) {
   using U = std::make_unsigned_t<Char>;
-  constexpr std::size_t kBlock = 16 / sizeof(Char);  // sixteen bytes: vector code
+  constexpr std::size_t kBlock = 16 / sizeof(Char);  // sixteen bytes at a time
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; n - i >= kBlock; i += kBlock) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // bytes: the high bit; characters: anything above 0x7F
+    const __m128i high = sizeof(Char) == 1 ? v : _mm_subs_epu16(v, _mm_set1_epi16(0x7F));
+    const unsigned mask = static_cast<unsigned>(
+        sizeof(Char) == 1 ? _mm_movemask_epi8(high)
+                          : _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) ^ 0xFFFF);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Char);
+  }
+#else
   for (; n - i >= kBlock; i += kBlock) {
     U any = 0;
     for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<U>(p[i + k]);
     if (any >= 0x80) break;
   }
+#endif
   while (i < n && static_cast<U>(p[i]) < 0x80) ++i;
   return i;
 }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
 template <typename Char>
-bool IsLetter(Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(Char c) {
+  // one comparison: setting bit 5 makes capitals small and keeps everything else off 'a'..'z'
+  return static_cast<unsigned>((static_cast<std::make_unsigned_t<Char>>(c) | 0x20u) - 'a') < 26u;
+}
 template <typename Char>
 bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
 
