@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     All, TokenizerTest,
     testing::Values(
         Case{"Words", "{\\rtf1\\ansi x}", "{ w:rtf=1 w:ansi t:[x] } "},
+        Case{"LettersOnlyMakeNames", "\\AZaz[x\\b@\\i`", "w:AZaz t:[[x] w:b t:[@] w:i t:[`] "},
         Case{"OneDelimiterSpaceOnly", "\\b  two", "w:b t:[ two] "},
         Case{"NegativeParam", "\\u-3913?", "w:u=-3913 t:[?] "},
         Case{"MinusWithoutDigitIsText", "\\li-x", "w:li t:[-x] "},
@@ -63,5 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LoneBackslashAtEnd", "x\\", "t:[x] "},
         Case{"Nul", "a\0b"sv, "t:[a\0b] "sv}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// A String's characters beyond ASCII are text, never letters, digits or syntax, whatever their
+// low byte.
+TEST(TokenizerWide, CharactersBeyondAsciiAreText) {
+  std::string out;
+  BasicRtfTokenizer<char16_t> tokens(u"\\b\u0161\\fs2\u0131 \\\u015C\u017B\u017D{");
+  for (auto t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
+    if (t.kind == RtfTokenKind::kControlWord)
+      out += "w:" + std::string(t.name.begin(), t.name.end()) + (t.hasParam ? std::to_string(t.param) : "") + " ";
+    else if (t.kind == RtfTokenKind::kText)
+      out += "t:" + std::to_string(t.bytes.size()) + " ";
+    else if (t.kind == RtfTokenKind::kControlSymbol)
+      out += "s:" + std::to_string(static_cast<int>(t.symbol)) + " ";
+    else if (t.kind == RtfTokenKind::kGroupOpen)
+      out += "{ ";
+  }
+  // U+0161 ends \b (its low byte is 'a'), U+0131 ends \fs2 (low byte '1'), U+015C after a
+  // backslash is no '\\' but a symbol with no text, U+017B and U+017D are no braces
+  EXPECT_EQ(out, "w:b t:1 w:fs2 t:2 s:0 t:2 { ");
+}
 
 }  // namespace
