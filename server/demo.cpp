@@ -5,6 +5,9 @@
 #include <iostream>
 #include <string>
 
+#include "server/demo_quantity_list.h"
+#include "server/open_items_schema.h"
+#include "server/quantity_list_schema.h"
 #include "server/script_runner.h"
 #include "server/server.h"
 
@@ -15,7 +18,7 @@ CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN 
 CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(20), KontoVon Char(20),
   KontoBis Char(20), FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10),
   Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;
-CREATE PROCEDURE GetAufmassData (DOKNAME Char(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN LIBRARY Quillbex;
+CREATE PROCEDURE GetAufmassData (DOKNAME VarChar(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN LIBRARY Quillbex;
 CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLangText IN LIBRARY Quillbex;
 CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;
 )sql";
@@ -28,7 +31,8 @@ int RunDemo(const std::filesystem::path& directory, const std::filesystem::path&
   std::cout << fmt::format("Building {} (libraries from {})\n", db.string(), library_directory.string());
   Server server(db.string(), library_directory);
   auto session = server.Connect();
-  std::string script = std::string(kQuillbexDeclarations) + "EXECUTE PROCEDURE GetServerID();\n";
+  std::string script = std::string(kQuillbexDeclarations) + kOpenItemsSchemaSql + kQuantityListSchemaSql +
+                       kQuantityListDemoSql + "EXECUTE PROCEDURE GetServerID();\n";
   return RunScript(*session, script, format, std::cout, std::cerr);
 }
 

@@ -3,7 +3,8 @@
 // hand from the tables the script writes.
 #include <gtest/gtest.h>
 
-#include "platform/engine/connection.h"
+#include <algorithm>
+
 #include "tests/server/cli_fixture.h"
 
 namespace {
@@ -58,35 +59,28 @@ class QuantityListCliTest : public CliTest {
   void SetUp() override {
     CliTest::SetUp();
     // The application's tables with their index tags, as the application creates them.
-    auto conn = qb::engine::Connection::Open(db_);
-    for (const char* sql : {
-             "CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), "
-             "BETREFF Char(40), GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8))",
-             "CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))",
-             "CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), "
-             "NDOCLINEID Integer, DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), "
-             "XFLAGS Char(10))",
-             "CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
-             "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, "
-             "DATUM Date, ISABZUG Logical, NOTCALC Logical)",
-             "CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))",
-             "CREATE TABLE [1995\\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double)",
-         })
-      conn->ExecuteUtf8(sql);
-    for (auto [table, tag, expression] : {std::tuple{"DOKUMENTE", "SBEZUG", "BEZUGID+BEZUGNAME+NAME"},
-                                          std::tuple{"AUFMPOS", "OLD_AUFMID", "AUFMID+STR(POSLINEID,10)"}}) {
-      qb::engine::IndexTag t;
-      t.name = tag;
-      t.expression = expression;
-      conn->CreateIndexTag(table, t);
-    }
+    std::string schema = R"sql(
+CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), BETREFF Char(40),
+  GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8));
+CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID+BEZUGNAME+NAME);
+CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1));
+CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), NDOCLINEID Integer,
+  DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), XFLAGS Char(10));
+CREATE INDEX OLD_AUFMID ON AUFMPOS (AUFMID+STR(POSLINEID,10));
+CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, RAUMBID Integer,
+  RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, ISABZUG Logical,
+  NOTCALC Logical);
+CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40));
+CREATE TABLE [1995\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double);
+)sql";
     // Ten head records, then the positions from record 11 on.
     for (int i = 1; i <= 10; ++i)
-      conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('K" + std::to_string(i) + "', " +
-                        std::to_string(i * 10) + ", 99)");
-    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('01.01', 10, 12.5)");
-    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('01.02', 20, 4)");
-    conn->ExecuteUtf8("INSERT INTO [1995\\A5000001.ADT] VALUES ('02.01', 30, 7.25)");
+      schema += "INSERT INTO [1995\\A5000001.ADT] VALUES ('K" + std::to_string(i) + "', " + std::to_string(i * 10) +
+                ", 99);\n";
+    schema +=
+        "INSERT INTO [1995\\A5000001.ADT] VALUES ('01.01', 10, 12.5), ('01.02', 20, 4), ('02.01', 30, 7.25);\n";
+    Outcome o = Run(schema);
+    ASSERT_EQ(o.status, 0) << o.err;
   }
 };
 
@@ -146,6 +140,27 @@ TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
                         ": Error 7301: Procedure GetAufmassData takes 1 argument, 2 given");
   // Unknown names and a name that would widen a quoted filter list nothing.
   EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", "n", "0", "Anzahl", "n", "0"}));
+}
+
+TEST_F(CliTest, DemoShowsTheQuantityListOfItsInvoice) {
+  Outcome o = Quillbex("demo " + Quote(dir_.File("demo")) + " --format csv");
+  ASSERT_EQ(o.status, 0) << o.err;
+  // Both surveys take their reference numbering from AM4711 (variant S); AM4712's deduction
+  // line (type d) gives no row; the time positions show 90 and 150 minutes as hours.
+  const std::vector<std::string> list = {
+      "AUFMID,NUMMER,KPOSNR,POSNR,BEZEICH,FLAECHE,AUFMASS,ZRESULT,ME,BASISMENGE,SORTID,NSORTID",
+      "AM4711,A4000815,           01.0010,01.0010,Mauerwerk KS 24 cm,Wand Nord,\"8,50*2,75\",23.375,m2,120,1,0",
+      "AM4711,A4000815,           01.0010,01.0010,Mauerwerk KS 24 cm,Wand Ost,\"6,00*2,75\",16.5,m2,120,1,0",
+      "AM4711,A4000815,           01.0020,01.0020,Innenputz,Wand Nord innen,\"8,26*2,50\",20.65,m2,240,2,1",
+      "AM4711,A4000815,           09.0010,09.0010,Facharbeiterstunden,,,1.5,h,16,4,2",
+      "AM4712,A4000815,           01.0010,01.0010,Mauerwerk KS 24 cm,Wand Süd,\"8,50*2,60\",22.1,m2,120,1,0",
+      "AM4712,A4000815,           09.0010,09.0010,Facharbeiterstunden,,,2.5,h,16,4,2",
+  };
+  auto out = Lines(o.out);
+  auto at = std::find(out.begin(), out.end(), list[0]);
+  ASSERT_NE(at, out.end()) << o.out;
+  auto shown = std::min<std::ptrdiff_t>(out.end() - at, std::ptrdiff_t(list.size()));
+  EXPECT_EQ(std::vector<std::string>(at, at + shown), list);
 }
 
 }  // namespace
