@@ -223,6 +223,22 @@ constexpr Excluded kExcluded[] = {
     {"tika_testRTFVarious.rtf", "This is the footer text.", "footers are not body text"},
 };
 
+// Windows-1252 texts that the long-text path must give for a file, in our own conventions:
+// notes follow the body behind their marks, and letters written with combining accents arrive
+// composed.
+struct AnsiText {
+  const char* file;
+  std::string_view ansi;
+};
+constexpr AnsiText kAnsiTexts[] = {
+    {"tika_testRTFVarious.rtf", "Footnote appears here1\r\n"},
+    {"tika_testRTFVarious.rtf", "\r\n1 This is a footnote."},
+    {"striprtf_encoding.rtf", "associado 'e0 br\xF4nquios com leve"},
+    {"striprtf_encoding.rtf", "algumas \xE1reas com bronquiectasias de tra\xE7\xE3o e"},
+    {"striprtf_encoding.rtf", "N\xF3" "dulo pulmonar s\xF3lido"},
+    {"striprtf_encoding.rtf", "cistos a\xE9reos"},
+};
+
 bool IsExcluded(const std::string& file, const std::string& text) {
   return std::any_of(std::begin(kExcluded), std::end(kExcluded),
                      [&](const Excluded& e) { return file == e.file && text == e.text; });
@@ -246,7 +262,13 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   edit->CheckHasBody();
   EXPECT_TRUE(edit->Document().text == doc.text);
   EXPECT_EQ(edit->Document().cellEnds, doc.cellEnds);
-  EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), PlainTextToAnsi(plain));
+  const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
+  EXPECT_EQ(ansi, PlainTextToAnsi(plain));
+  for (const AnsiText& t : kAnsiTexts) {
+    if (GetParam() == t.file) {
+      EXPECT_NE(ansi.find(t.ansi), std::string::npos) << "missing: " << t.ansi;
+    }
+  }
   EXPECT_EQ(WritePlainAnsi(doc, {0, doc.text.size()}, true),
             PlainTextToAnsi(WritePlainText(doc, {0, doc.text.size()}, true)));
 
