@@ -249,6 +249,9 @@ TField& TDataSet::Fields(int i) const {
 }
 
 TField* TDataSet::FindField(const String& name) const {
+  // Callers mostly spell the name as declared.
+  for (const auto& f : fields_)
+    if (f->FieldName() == name) return f.get();
   for (const auto& f : fields_)
     if (SameFieldName(f->FieldName(), name)) return f.get();
   return nullptr;

@@ -387,7 +387,6 @@ void Cursor::ReadStoring() {
 }
 
 bool Cursor::StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values) {
-  if (storing_.empty() && !table_.columns.empty()) ReadStoring();
   if (has_triggers_) return false;
   size_t k = 0;
   for (size_t c = 0; c < table_.columns.size(); ++c) {
@@ -400,8 +399,10 @@ bool Cursor::StoredAsBound(const std::vector<int>& columns, const std::vector<Fi
 
 bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
                    CursorRow& out, bool& as_bound) {
+  if (storing_.empty() && !table_.columns.empty()) ReadStoring();
   as_bound = insert && StoredAsBound(columns, values);
-  const bool returning = !as_bound;
+  // RETURNING shows the row before AFTER triggers ran: with triggers the row is read anew.
+  const bool returning = !as_bound && !has_triggers_;
   WriteStatement* ws = nullptr;
   for (auto& w : writes_)
     if (w.insert == insert && w.returning == returning && w.columns == columns) ws = &w;
@@ -440,12 +441,22 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     out.key.clear();
     out.key_is_text = false;
     out.key_known = !tag_;
-  } else {
+  } else if (returning) {
     written = st.Step();
     if (written) {
       ReadRow(st, out);
       st.Run();
+      // RETURNING hands out a whole number of a REAL column as stored, as an integer.
+      for (size_t c = 0; c < out.values.size() && c < storing_.size(); ++c)
+        if (storing_[c].affinity == 'R' && out.values[c].kind == FieldValue::Kind::Integer)
+          out.values[c] = FieldValue::Real(double(out.values[c].i));
     }
+  } else {
+    st.Run();
+    written = sqlite3_changes64(conn_->db()) > 0;
+    int64_t id = insert ? sqlite3_last_insert_rowid(conn_->db()) : rowid;
+    st.Reset();
+    written = written && Fetch(id, out);
   }
   st.Reset();
   DropAhead();
