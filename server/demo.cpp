@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "server/demo_long_texts.h"
 #include "server/demo_quantity_list.h"
 #include "server/open_items_schema.h"
 #include "server/quantity_list_schema.h"
@@ -31,9 +32,11 @@ int RunDemo(const std::filesystem::path& directory, const std::filesystem::path&
   std::cout << fmt::format("Building {} (libraries from {})\n", db.string(), library_directory.string());
   Server server(db.string(), library_directory);
   auto session = server.Connect();
-  std::string script = std::string(kQuillbexDeclarations) + kOpenItemsSchemaSql + kQuantityListSchemaSql +
-                       kQuantityListDemoSql + "EXECUTE PROCEDURE GetServerID();\n";
-  return RunScript(*session, script, format, std::cout, std::cerr);
+  int failed = RunScript(*session, std::string(kQuillbexDeclarations) + kOpenItemsSchemaSql + kQuantityListSchemaSql +
+                             kQuantityListDemoSql, format, std::cout, std::cerr);
+  failed += RunLongTextsDemo(*session, format, std::cout, std::cerr);
+  std::cout << "\nThe installation's identifier:\n";
+  return failed + RunScript(*session, "EXECUTE PROCEDURE GetServerID();\n", format, std::cout, std::cerr);
 }
 
 }  // namespace qb::server

@@ -230,3 +230,27 @@ TEST_F(LongTextsCliTest, MissingConnectionTablesGiveAnErrorRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LongTextsDemoTest, TheDemoStoresALetterAndReadsItBack) {
+  ScratchDir dir;
+  setenv("QUILLBEX_REGISTRY", dir.File("registry").c_str(), 1);
+  std::string cmd = Quote(QB_QUILLBEX_BIN) + " demo " + Quote(dir.File("demo")) + " >" + Quote(dir.File("out")) +
+                    " 2>" + Quote(dir.File("err"));
+  int raw = std::system(cmd.c_str());
+  unsetenv("QUILLBEX_REGISTRY");
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFile(dir.File("err"));
+  const std::string out = ReadFile(dir.File("out"));
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Mit freundlichen Grüßen"), 2u) << "stored and read back: " << out;
+  EXPECT_EQ(count("für's Bauvorhaben \"Am Mühlbach\""), 2u) << out;
+  EXPECT_EQ(count("{\\rtf1"), 1u) << out;
+  EXPECT_EQ(count("LANGTEXTOK"), 1u) << out;
+}
+
+}  // namespace
