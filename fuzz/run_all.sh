@@ -18,3 +18,4 @@ run() {  # target, seed dir
 bash "$here/run_rtf.sh" "$build" "$seconds" 2>&1 | tail -n 12
 run xbase_fuzz "$here/xbase_seeds"
 run sql_dialect_fuzz "$here/sql_seeds"
+run procedure_syntax_fuzz "$here/procedure_seeds"

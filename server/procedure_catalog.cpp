@@ -32,7 +32,14 @@ void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl) {
   qb::engine::ExecScript(conn.db(), kCreateTable);
   qb::engine::Statement st(conn.db(), "INSERT INTO main.__qb_procedures (name, params, export, library) VALUES (?, ?, ?, ?)");
   st.BindText(1, decl.name);
-  st.BindText(2, params.dump());
+  std::string params_text;
+  try {
+    params_text = params.dump();
+  } catch (const nlohmann::json::exception&) {
+    // The store keeps texts; a name that is no UTF-8 would come back altered.
+    throw ServerError(kErrProcedureSyntax, fmt::format("CREATE PROCEDURE {}: a parameter name is not valid UTF-8", decl.name));
+  }
+  st.BindText(2, params_text);
   st.BindText(3, decl.export_name);
   st.BindText(4, decl.library);
   st.Run();

@@ -66,6 +66,8 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
       {"a NUL byte in an export name",
        "CREATE PROCEDURE p () FUNCTION [GetServerID\0x] IN LIBRARY Quillbex;"s,
        {"statement 1: Error 7304: CREATE PROCEDURE: export name contains a NUL byte"}},
+      {"a parameter name that is no UTF-8", "CREATE PROCEDURE p ([\xff] Integer) FUNCTION f IN LIBRARY Quillbex;",
+       {"statement 1: Error 7304: CREATE PROCEDURE p: a parameter name is not valid UTF-8"}},
       {"a native pointer planted as a tokenizer",
        "SELECT fts3_tokenizer('evil', X'4141414141414141'); CREATE VIRTUAL TABLE v USING fts3(x, tokenize=evil);",
        {"statement 1: Error 7200: not authorized to use function: fts3_tokenizer "
