@@ -234,4 +234,35 @@ TEST_F(SessionTest, OtherStatementsGoToTheEngine) {
   EXPECT_EQ(ErrorOf(*server_->Connect(), "SELECT * FROM #t").code(), qb::engine::kErrTableNotFound);
 }
 
+// Transactions that read before they write, on several threads at once: each waits for the
+// write lock, so every row arrives.
+TEST_F(SessionTest, TransactionsOnSeveralThreadsLoseNoWrite) {
+  constexpr int kThreads = 4;
+  constexpr int kTransactions = 150;
+  server_->Connect()->Execute("CREATE TABLE T (NAME Char(20))");
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        auto session = server_->Connect();
+        for (int n = 0; n < kTransactions; ++n) {
+          session->Execute("BEGIN");
+          session->Execute("SELECT count(*) FROM T");
+          session->Execute("INSERT INTO T VALUES ('t" + std::to_string(t) + "-" + std::to_string(n) + "')");
+          session->Execute("COMMIT");
+        }
+      } catch (const std::exception& e) {
+        failures[size_t(t)] = e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  ResultSet rs = server_->Connect()->Execute("SELECT count(*), count(DISTINCT NAME) FROM T");
+  ASSERT_EQ(rs.rows.size(), 1u);
+  EXPECT_EQ(rs.rows[0][0].integer, kThreads * kTransactions);
+  EXPECT_EQ(rs.rows[0][1].integer, kThreads * kTransactions);
+}
+
 }  // namespace
