@@ -26,7 +26,7 @@ namespace {
 
 constexpr int64_t kSmall = 4;
 constexpr int64_t kLarge = 40;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 constexpr int64_t kRowsPerSurvey = 960;
 
 std::string DbPath(int64_t surveys) {
