@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         ComposeCase{"EndOfBlock", u"123456789abcdefe\u0301!", "123456789abcdef\xe9!"},
         ComposeCase{"InsideBlock", u"abcde\u0301fghijklmnopqrs\u00e9tuvwxyz0123456789",
                     "abcd\xe9" "fghijklmnopqrs\xe9tuvwxyz0123456789"},
+        ComposeCase{"LatinLetterBeforeMark", u"abcdefghijklmno\u00e9\u0301xyz\u00ff\u0080\u00a0",
+                    "abcdefghijklmno\xe9?xyz\xff?\xa0"},
+        ComposeCase{"BlockEdges", u"abcdefghijkl\u009F\u00A0\u00FF\u0100\u011Fxyzabcdefghijklmnop\u0081",
+                    "abcdefghijkl?\xa0\xff??xyzabcdefghijklmnop\x81"},
         ComposeCase{"AfterSurrogatePair", u"\U0001F600\u0301", "??"}),
     [](const testing::TestParamInfo<ComposeCase>& p) { return std::string(p.param.name); });
 
