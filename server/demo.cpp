@@ -16,8 +16,8 @@ namespace qb::server {
 
 const char kQuillbexDeclarations[] = R"sql(
 CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;
-CREATE PROCEDURE GetOpData (OPTYP Char(20), NummerVon Char(20), NummerBis Char(20), KontoVon Char(20),
-  KontoBis Char(20), FaelligVon Char(10), FaelligBis Char(10), BelegVon Char(10), BelegBis Char(10),
+CREATE PROCEDURE GetOpData (OPTYP VarChar(20), NummerVon VarChar(20), NummerBis VarChar(20), KontoVon VarChar(20),
+  KontoBis VarChar(20), FaelligVon VarChar(10), FaelligBis VarChar(10), BelegVon VarChar(10), BelegBis VarChar(10),
   Anzahl Integer OUTPUT) FUNCTION GetOpData IN LIBRARY Quillbex;
 CREATE PROCEDURE GetAufmassData (DOKNAME VarChar(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN LIBRARY Quillbex;
 CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLangText IN LIBRARY Quillbex;

@@ -52,6 +52,7 @@ void PrintTable(const ResultSet& rs, std::ostream& out) {
     }
   }
   out << fmt::format("({} row{})\n", rs.rows.size(), rs.rows.size() == 1 ? "" : "s");
+  if (!rs.status.empty()) out << rs.status << "\n";
 }
 
 std::string CsvField(const std::string& s) {
@@ -62,13 +63,17 @@ std::string CsvField(const std::string& s) {
 }
 
 void PrintCsv(const ResultSet& rs, std::ostream& out) {
-  if (!rs.has_rows || rs.columns.empty()) return;
-  for (size_t c = 0; c < rs.columns.size(); ++c) out << (c ? "," : "") << CsvField(rs.columns[c]);
-  out << "\r\n";
-  for (const auto& row : rs.rows) {
-    for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << CsvField(row[c].Display());
+  if (!rs.has_rows) return;
+  if (!rs.columns.empty()) {
+    for (size_t c = 0; c < rs.columns.size(); ++c) out << (c ? "," : "") << CsvField(rs.columns[c]);
     out << "\r\n";
+    for (const auto& row : rs.rows) {
+      for (size_t c = 0; c < row.size(); ++c) out << (c ? "," : "") << CsvField(row[c].Display());
+      out << "\r\n";
+    }
   }
+  // A status after rows (a procedure's row count) is one record of its own.
+  if (!rs.status.empty()) out << CsvField(rs.status) << "\r\n";
 }
 
 nlohmann::json JsonValue(const Cell& cell) {
@@ -88,6 +93,10 @@ void PrintJson(const ResultSet& rs, std::ostream& out) {
       nlohmann::json object = nlohmann::json::object();
       for (size_t c = 0; c < row.size(); ++c) object[rs.columns[c]] = JsonValue(row[c]);
       doc.push_back(std::move(object));
+    }
+    if (!rs.status.empty()) {
+      out << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+      doc = {{"status", rs.status}, {"changes", rs.changes}};
     }
   } else {
     doc = {{"status", rs.status}, {"changes", rs.changes}};

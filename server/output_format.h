@@ -1,5 +1,6 @@
 // How results reach the terminal: an aligned table (like psql), CSV (RFC 4180, rows only) or
-// JSON (one document per statement: an array of row objects, or {"status", "changes"}).
+// JSON (one document per statement: an array of row objects, or {"status", "changes"}). A
+// procedure call shows its row count as such a status after its rows, in every format.
 #pragma once
 
 #include <memory>

@@ -60,6 +60,7 @@ ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
                       fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
   ResultSet out = ReadOutputRows(conn);
   out.changes = rows_affected;
+  out.status = fmt::format("EXECUTE PROCEDURE {}: {} row{}", decl->name, rows_affected, rows_affected == 1 ? "" : "s");
   return out;
 }
 

@@ -24,8 +24,10 @@ struct ResultSet {
   bool has_rows = false;
   std::vector<std::string> columns;
   std::vector<std::vector<Cell>> rows;
-  int64_t changes = 0;  // rows changed, for statements without rows
-  std::string status;   // what a statement without rows reports ("3 rows changed")
+  int64_t changes = 0;  // rows changed, for statements without rows; a procedure's row count
+  // What a statement without rows reports ("3 rows changed"); a procedure call reports its row
+  // count here, shown after its rows.
+  std::string status;
 };
 
 /// Steps `st` to the end and collects its rows.

@@ -17,23 +17,27 @@ TEST_F(CliTest, RunAnswersTheServerIdInCsvTheSameEveryTime) {
   Outcome first = Run(std::string(kDeclareGetServerId) +
                       "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
   ASSERT_EQ(first.status, 0) << first.err;
+  // Each call: the header, the identifier, and the status record with the row count 1.
+  const std::string status = "EXECUTE PROCEDURE GetServerID: 1 row";
   auto lines = Lines(first.out);
-  ASSERT_EQ(lines.size(), 4u) << first.out;
+  ASSERT_EQ(lines.size(), 6u) << first.out;
   EXPECT_EQ(lines[0], "ServerID");
   EXPECT_TRUE(IsGuidText(lines[1])) << lines[1];
-  EXPECT_EQ(lines[2], "ServerID");
-  EXPECT_EQ(lines[3], lines[1]);
+  EXPECT_EQ(lines[2], status);
+  EXPECT_EQ(lines[3], "ServerID");
+  EXPECT_EQ(lines[4], lines[1]);
+  EXPECT_EQ(lines[5], status);
 
   Outcome again = Run("EXECUTE PROCEDURE GetServerID();");
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(Lines(again.out), (std::vector<std::string>{"ServerID", lines[1]}));
+  EXPECT_EQ(Lines(again.out), (std::vector<std::string>{"ServerID", lines[1], status}));
 }
 
 TEST_F(CliTest, RunAnswersAStoredServerIdIntact) {
   RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"it's");
   Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"ServerID", "it's"}));
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"ServerID", "it's", "EXECUTE PROCEDURE GetServerID: 1 row"}));
 }
 
 TEST_F(CliTest, RunReportsEachFailureAndGoesOn) {
@@ -55,9 +59,9 @@ TEST_F(CliTest, AConnectionWithItsOwnLangtextCallsProceduresAfterAWarning) {
                   "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
   EXPECT_EQ(o.status, 0) << o.err;
   auto lines = Lines(o.out);
-  ASSERT_EQ(lines.size(), 4u) << o.out;
+  ASSERT_EQ(lines.size(), 6u) << o.out;
   EXPECT_TRUE(IsGuidText(lines[1])) << lines[1];
-  EXPECT_EQ(lines[3], lines[1]);
+  EXPECT_EQ(lines[4], lines[1]);
   // Startup ran once; its failed CREATE TABLE is a warning, not the calls' error.
   auto err = Lines(o.err);
   ASSERT_EQ(err.size(), 1u) << o.err;
@@ -104,10 +108,15 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
   std::string dir = dir_.File("demo");
   Outcome first = Quillbex("demo " + Quote(dir));
   ASSERT_EQ(first.status, 0) << first.err;
-  // The last line of the table holds the answer: " {GUID}" then "(1 row)".
+  // The server id's table holds the answer as " {GUID}", then "(1 row)" and the call's status.
+  std::string id;
   auto first_lines = Lines(first.out);
-  ASSERT_GE(first_lines.size(), 2u) << first.out;
-  std::string id = first_lines[first_lines.size() - 2].substr(1);
+  for (size_t i = 0; i + 2 < first_lines.size(); ++i)
+    if (first_lines[i].size() > 1 && IsGuidText(first_lines[i].substr(1))) {
+      id = first_lines[i].substr(1);
+      EXPECT_EQ(first_lines[i + 1], "(1 row)");
+      EXPECT_EQ(first_lines[i + 2], "EXECUTE PROCEDURE GetServerID: 1 row");
+    }
   ASSERT_TRUE(IsGuidText(id)) << first.out;
 
   db_ = dir + "/demo.db";

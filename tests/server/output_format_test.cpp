@@ -53,6 +53,24 @@ TEST(OutputFormat, StatementsWithoutRows) {
   EXPECT_EQ(Print(rs, OutputFormat::kJson), R"({"changes":3,"status":"3 rows changed"})" "\n");
 }
 
+TEST(OutputFormat, AProceduresRowCountFollowsItsRowsInEveryFormat) {
+  ResultSet rs;
+  rs.has_rows = true;
+  rs.columns = {"Anzahl"};
+  rs.changes = 7;
+  rs.status = "EXECUTE PROCEDURE GetOpData: 7 rows";
+  EXPECT_EQ(Print(rs, OutputFormat::kTable), " Anzahl\n--------\n(0 rows)\nEXECUTE PROCEDURE GetOpData: 7 rows\n");
+  EXPECT_EQ(Print(rs, OutputFormat::kCsv), "Anzahl\r\nEXECUTE PROCEDURE GetOpData: 7 rows\r\n");
+  EXPECT_EQ(Print(rs, OutputFormat::kJson), "[]\n" R"({"changes":7,"status":"EXECUTE PROCEDURE GetOpData: 7 rows"})" "\n");
+  // Rows and status together; a status that needs quoting in CSV gets it.
+  rs = Sample();
+  rs.changes = 2;
+  rs.status = "p, \"q\": 2 rows";
+  EXPECT_EQ(Print(rs, OutputFormat::kCsv), "name,n\r\nGröße,5\r\n\"a,\"\"b\"\"\nc\",\r\n\"p, \"\"q\"\": 2 rows\"\r\n");
+  EXPECT_TRUE(Print(rs, OutputFormat::kTable).ends_with("(2 rows)\np, \"q\": 2 rows\n"));
+  EXPECT_TRUE(Print(rs, OutputFormat::kJson).ends_with("}]\n" R"({"changes":2,"status":"p, \"q\": 2 rows"})" "\n"));
+}
+
 TEST(OutputFormat, BlobsShowAsTextOrHex) {
   Cell ansi{Cell::Kind::kBlob, 0, 0, "Gr\xF6\xDF" "e"};
   Cell binary{Cell::Kind::kBlob, 0, 0, std::string("\x01\xAB", 2)};

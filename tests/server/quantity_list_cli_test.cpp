@@ -98,6 +98,7 @@ TEST_F(QuantityListCliTest, ListsTheLinesOfEverySurveyWithTheReferenceSurveysNum
   EXPECT_EQ(Lines(o.out),
             (std::vector<std::string>{
                 "Anzahl",
+                "EXECUTE PROCEDURE GetAufmassData: 6 rows",
                 "AUFMID,NUMMER,POSLINEID,LINEID,ABZUGID,RAUMBID,RAUMLINEID,BEZEICH,AUFMASS,ZRESULT,DATUM,ISABZUG,"
                 "NOTCALC,POSNR,SORTID,DOCLINEID,BASISMENGE,KPOSNR,ID,ME,XFLAGS,FLAECHE,NSORTID",
                 "AM1,A5000001,1,1,0,1,2,Wand,2*3,6,2024-03-01,0,0,A.10,1,10,12.5," + k14 + "C.10,N,m2,a,Nord,0",
@@ -139,7 +140,8 @@ TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
   EXPECT_EQ(err[4], "statement " + std::to_string(first + 10) +
                         ": Error 7301: Procedure GetAufmassData takes 1 argument, 2 given");
   // Unknown names and a name that would widen a quoted filter list nothing.
-  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", "n", "0", "Anzahl", "n", "0"}));
+  const std::string none = "EXECUTE PROCEDURE GetAufmassData: 0 rows";
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", none, "n", "0", "Anzahl", none, "n", "0"}));
 }
 
 TEST_F(CliTest, DemoShowsTheQuantityListOfItsInvoice) {

@@ -8,6 +8,7 @@
 #include "platform/engine/sql_dialect.h"
 #include "server/open_items_schema.h"
 #include "tests/host/host_fixture.h"
+#include "tests/procedures/open_items/small_book.h"
 
 class OpenItemsTest : public HostTest {
  protected:
@@ -44,27 +45,9 @@ class OpenItemsTest : public HostTest {
     return o;
   }
 
-  /// Every report row in the order written, all 42 columns joined by '|': amounts with two
-  /// decimals, dates as YYYY-MM-DD, flags 0/1, nothing for NULL.
+  /// Every report row in the order written, as small_book::Row() forms it.
   std::vector<std::string> Report() const {
-    static const char* kColumns[][2] = {
-        {"OPID", "t"},     {"LFDNR", "t"},     {"LFDNR_SORT", "t"}, {"OPBELEGNR", "t"}, {"FAELLIG", "t"},
-        {"MAHNSTUFE", "t"}, {"BRUTTO", "f"},   {"NETTO", "f"},      {"STEUER", "f"},    {"OFFEN", "f"},
-        {"SKONTO", "f"},   {"MINDERUNG", "f"}, {"BEZAHLT", "f"},    {"ERLEDIGT", "t"},  {"BELEGDAT", "t"},
-        {"ERFASSD", "t"},  {"ISNETTO", "t"},   {"USER", "t"},       {"KONTO", "t"},     {"NUMMER", "t"},
-        {"OPTEXT", "t"},   {"PROJEKT", "t"},   {"DOKNUMMER", "t"},  {"DOKBETREFF", "t"}, {"DOKSTATUS", "t"},
-        {"RABUCHEXP", "f"}, {"HABEN", "t"},    {"SOLL", "t"},       {"BELEGNR", "t"},   {"BUCHTEXT", "t"},
-        {"USTSCHL", "t"},  {"BUCHDAT", "t"},   {"WERTDATE", "t"},   {"BETRAG", "f"},    {"DATEVEXP", "f"},
-        {"OPBUCHID", "t"}, {"UPTYP", "t"},     {"OPTYP", "t"},      {"SEBBRUTTO", "f"}, {"SEBNETTO", "f"},
-        {"SEBSTEUER", "f"}, {"GUTHABEN", "f"}};
-    std::string select;
-    for (const auto& c : kColumns) {
-      std::string col = std::string("\"") + c[0] + "\"";
-      std::string v = c[1][0] == 'f' ? "CASE WHEN " + col + " IS NULL THEN '' ELSE printf('%.2f', " + col + ") END"
-                                     : "ifnull(" + col + ", '')";
-      select += (select.empty() ? "" : " || '|' || ") + v;
-    }
-    return client_->Column("SELECT " + select + " FROM #OP2REP ORDER BY rowid");
+    return client_->Column("SELECT " + small_book::ReportRowSql() + " FROM #OP2REP ORDER BY rowid");
   }
   std::vector<std::string> ReportColumn(const std::string& column) const {
     return client_->Column("SELECT ifnull(" + column + ", '') FROM #OP2REP ORDER BY rowid");
