@@ -21,17 +21,17 @@ std::string Printable(const std::string& name) {
 
 ProcedureLibrary::ProcedureLibrary(const std::filesystem::path& file) : file_(file) {
   if (!std::filesystem::exists(file_))
-    throw ServerError(kErrLibrary, fmt::format("Library file not found: {}", file_.string()));
+    throw ServerError(engine::kErrLibrary, fmt::format("Library file not found: {}", file_.string()));
   handle_ = ::dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = ::dlerror();
-    throw ServerError(kErrLibrary, fmt::format("Cannot load library {}: {}", file_.string(), why ? why : "unknown error"));
+    throw ServerError(engine::kErrLibrary, fmt::format("Cannot load library {}: {}", file_.string(), why ? why : "unknown error"));
   }
   try {
     auto version = reinterpret_cast<InterfaceVersionFn>(Resolve("GetInterfaceVersion"));
     uint32_t v = version();
     if (v != kInterfaceVersion)
-      throw ServerError(kErrLibrary, fmt::format("Library {} speaks interface version {}; this server needs version {}",
+      throw ServerError(engine::kErrLibrary, fmt::format("Library {} speaks interface version {}; this server needs version {}",
                                                  file_.string(), v, kInterfaceVersion));
     startup_ = reinterpret_cast<StartupFn>(Resolve("Startup"));
     shutdown_ = reinterpret_cast<ShutdownFn>(Resolve("Shutdown"));
@@ -47,10 +47,10 @@ ProcedureLibrary::~ProcedureLibrary() { ::dlclose(handle_); }
 // symbol only counts when the library's own file defines it as a function.
 void* ProcedureLibrary::Resolve(const std::string& name) const {
   auto missing = [&] {
-    return ServerError(kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), name));
+    return ServerError(engine::kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), name));
   };
   if (name.empty() || name.find('\0') != std::string::npos)
-    throw ServerError(kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), Printable(name)));
+    throw ServerError(engine::kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), Printable(name)));
   ::dlerror();
   void* symbol = ::dlsym(handle_, name.c_str());
   if (!symbol) throw missing();
@@ -65,7 +65,7 @@ void* ProcedureLibrary::Resolve(const std::string& name) const {
     throw missing();
   int type = ELF64_ST_TYPE(entry->st_info);
   if (type != STT_FUNC && type != STT_GNU_IFUNC)
-    throw ServerError(kErrLibrary, fmt::format("Export '{}' of library {} is not a function", name, file_.string()));
+    throw ServerError(engine::kErrLibrary, fmt::format("Export '{}' of library {} is not a function", name, file_.string()));
   return symbol;
 }
 
@@ -73,13 +73,13 @@ ProcedureFn ProcedureLibrary::Procedure(const std::string& name) const {
   // The lifecycle exports have other signatures and belong to the server.
   for (const char* reserved : {"GetInterfaceVersion", "Startup", "Shutdown"})
     if (name == reserved)
-      throw ServerError(kErrLibrary, fmt::format("Export '{}' of library {} is not a procedure", name, file_.string()));
+      throw ServerError(engine::kErrLibrary, fmt::format("Export '{}' of library {} is not a procedure", name, file_.string()));
   return reinterpret_cast<ProcedureFn>(Resolve(name));
 }
 
 std::shared_ptr<ProcedureLibrary> LibraryRegistry::Get(const std::string& name) {
   if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-    throw ServerError(kErrLibrary, fmt::format("Invalid library name '{}': give the name of an .aep file in {}",
+    throw ServerError(engine::kErrLibrary, fmt::format("Invalid library name '{}': give the name of an .aep file in {}",
                                                Printable(name), directory_.string()));
   std::lock_guard lock(mutex_);
   if (auto lib = loaded_[name].lock()) return lib;

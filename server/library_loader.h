@@ -21,7 +21,7 @@ inline constexpr uint32_t kInterfaceVersion = 3;
 
 class ProcedureLibrary {
  public:
-  /// Loads the file and checks its interface version; raises ServerError(kErrLibrary) with the
+  /// Loads the file and checks its interface version; raises ServerError(engine::kErrLibrary) with the
   /// reason when the file, an export or the version is wrong.
   explicit ProcedureLibrary(const std::filesystem::path& file);
   ~ProcedureLibrary();
@@ -31,7 +31,7 @@ class ProcedureLibrary {
   const std::filesystem::path& file() const { return file_; }
   uint32_t Startup(uint32_t connection_id, uint64_t handle) const { return startup_(connection_id, handle); }
   uint32_t Shutdown(uint32_t connection_id, uint64_t handle) const { return shutdown_(connection_id, handle); }
-  /// The procedure export `name`; raises ServerError(kErrLibrary) when the library lacks it.
+  /// The procedure export `name`; raises ServerError(engine::kErrLibrary) when the library lacks it.
   ProcedureFn Procedure(const std::string& name) const;
 
  private:
@@ -49,7 +49,7 @@ class LibraryRegistry {
  public:
   explicit LibraryRegistry(std::filesystem::path directory) : directory_(std::move(directory)) {}
   const std::filesystem::path& directory() const { return directory_; }
-  /// Raises ServerError(kErrLibrary) when the library cannot be loaded; a failed load is not
+  /// Raises ServerError(engine::kErrLibrary) when the library cannot be loaded; a failed load is not
   /// remembered, so a file put in place later is found.
   std::shared_ptr<ProcedureLibrary> Get(const std::string& name);
 

@@ -35,10 +35,10 @@ ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
   auto& conn = session.connection();
   std::lock_guard lock(conn.mutex());
   auto decl = FindProcedure(conn, call.name);
-  if (!decl) throw ServerError(kErrProcedureNotFound, fmt::format("Procedure {} does not exist", call.name));
+  if (!decl) throw ServerError(engine::kErrProcedureNotFound, fmt::format("Procedure {} does not exist", call.name));
   size_t expected = decl->Inputs().size();
   if (call.args.size() != expected)
-    throw ServerError(kErrArgumentCount, fmt::format("Procedure {} takes {} argument{}, {} given", decl->name, expected,
+    throw ServerError(engine::kErrArgumentCount, fmt::format("Procedure {} takes {} argument{}, {} given", decl->name, expected,
                                                      expected == 1 ? "" : "s", call.args.size()));
   auto library = session.libraries().Get(decl->library);
   ProcedureFn export_fn = library->Procedure(decl->export_name);
@@ -56,7 +56,7 @@ ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
     throw ServerError(errors.front().code, message);
   }
   if (rc != 0)
-    throw ServerError(kErrProcedureFailed,
+    throw ServerError(engine::kErrProcedureFailed,
                       fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
   ResultSet out = ReadOutputRows(conn);
   out.changes = rows_affected;

@@ -26,7 +26,7 @@ bool TableExists(sqlite3* db) {
 void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl) {
   std::lock_guard lock(conn.mutex());
   if (FindProcedure(conn, decl.name))
-    throw ServerError(kErrProcedureExists, fmt::format("Procedure {} already exists", decl.name));
+    throw ServerError(engine::kErrProcedureExists, fmt::format("Procedure {} already exists", decl.name));
   nlohmann::json params = nlohmann::json::array();
   for (const auto& p : decl.params) params.push_back({{"name", p.name}, {"type", p.type}, {"output", p.output}});
   qb::engine::ExecScript(conn.db(), kCreateTable);
@@ -59,7 +59,7 @@ std::optional<ProcedureDecl> FindProcedure(qb::engine::Connection& conn, const s
     for (const auto& p : nlohmann::json::parse(st.ColumnText(1)))
       decl.params.push_back({p.at("name").get<std::string>(), p.at("type").get<std::string>(), p.at("output").get<bool>()});
   } catch (const nlohmann::json::exception& e) {
-    throw ServerError(kErrProcedureSyntax, fmt::format("The stored declaration of {} is damaged: {}", decl.name, e.what()));
+    throw ServerError(engine::kErrProcedureSyntax, fmt::format("The stored declaration of {} is damaged: {}", decl.name, e.what()));
   }
   return decl;
 }

@@ -10,7 +10,7 @@
 
 namespace qb::server {
 
-/// Stores a declaration; raises ServerError(kErrProcedureExists) when the name is taken
+/// Stores a declaration; raises ServerError(engine::kErrProcedureExists) when the name is taken
 /// (letter case ignored).
 void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl);
 /// The declaration of `name` (letter case ignored), nullopt when none.

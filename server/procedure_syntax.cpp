@@ -22,7 +22,7 @@ struct Token {
   std::string text;  // unquoted for kName and kString, hex digits for kBlob
 };
 
-[[noreturn]] void SyntaxError(const std::string& what) { throw ServerError(kErrProcedureSyntax, what); }
+[[noreturn]] void SyntaxError(const std::string& what) { throw ServerError(engine::kErrProcedureSyntax, what); }
 
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> out;

@@ -47,7 +47,7 @@ enum class StatementKind { kCreateProcedure, kExecuteProcedure, kOther };
 /// Which of the server's statements `sql` is, by its first two words (comments skipped).
 StatementKind ClassifyStatement(std::string_view sql);
 
-/// Raise ServerError(kErrProcedureSyntax) saying what was expected where.
+/// Raise ServerError(engine::kErrProcedureSyntax) saying what was expected where.
 ProcedureDecl ParseCreateProcedure(std::string_view sql);
 ProcedureCall ParseExecuteProcedure(std::string_view sql);
 

@@ -72,11 +72,11 @@ ResultSet Session::Execute(std::string_view statement) {
   if (failed_transaction_) {
     // The rest of a transaction that failed: nothing of it may be stored.
     if (ending == Ending::kNone || ending == Ending::kBegin)
-      throw ServerError(kErrTransactionFailed,
+      throw ServerError(engine::kErrTransactionFailed,
                         "Statement refused: the transaction was rolled back after an error; end it with ROLLBACK");
     failed_transaction_ = false;
     if (ending == Ending::kCommit)
-      throw ServerError(kErrTransactionFailed, "Nothing committed: the transaction was rolled back after an error");
+      throw ServerError(engine::kErrTransactionFailed, "Nothing committed: the transaction was rolled back after an error");
     ResultSet rs;
     rs.status = "0 rows changed";
     return rs;

@@ -27,7 +27,7 @@ class Session {
 
   /// Runs one statement; raises ServerError with the code and message the client sees. A
   /// failure inside a transaction rolls it back, and the statements up to its COMMIT or
-  /// ROLLBACK are refused (kErrTransactionFailed).
+  /// ROLLBACK are refused (engine::kErrTransactionFailed).
   ResultSet Execute(std::string_view statement);
 
   uint32_t id() const { return id_; }

@@ -65,7 +65,7 @@ TEST(ProcedureSyntax, RejectsBrokenDeclarationsSayingWhere) {
       ParseCreateProcedure(c.sql);
       ADD_FAILURE() << "accepted: " << c.sql;
     } catch (const ServerError& e) {
-      EXPECT_EQ(e.code(), kErrProcedureSyntax);
+      EXPECT_EQ(e.code(), qb::engine::kErrProcedureSyntax);
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << c.sql << " -> " << e.what();
     }
   }

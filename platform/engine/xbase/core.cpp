@@ -16,7 +16,7 @@ void RaiseExpr(uint32_t code, std::u16string_view text, int pos, std::string_vie
   // Long texts (generated filters) would drown the message.
   String shown(text.substr(0, 120));
   if (text.size() > 120) shown += u"...";
-  String kind = code == kErrExprSyntax ? u"Syntax error" : u"Error";
+  String kind = code == engine::kErrExprSyntax ? u"Syntax error" : u"Error";
   String msg = kind + u" in expression '" + shown + u"'";
   if (pos > 0) msg += u" at position " + Utf8ToString(std::to_string(pos));
   msg += u": " + Utf8ToString(what);

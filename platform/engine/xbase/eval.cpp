@@ -242,7 +242,7 @@ class Evaluator {
 Value Evaluate(const Expression& e, const Record& rec) { return Evaluator(rec).Eval(e.Root()); }
 
 bool EvalLogical(const Expression& e, const Record& rec) {
-  if (e.Type() != XType::Logical) RaiseExpr(kErrExprSemantic, e.Text(), 0, "logical expression expected");
+  if (e.Type() != XType::Logical) RaiseExpr(engine::kErrExprSemantic, e.Text(), 0, "logical expression expected");
   return Evaluator(rec).Logical(e.Root());
 }
 

@@ -61,14 +61,10 @@
 // 5 nested IIF to 13 nested UPPER); evaluation has no such limit. Lengths count UTF-16 code units in evaluation and
 // code points in SQL; they agree for every character of the Basic Multilingual Plane.
 //
-// Errors (EADSDatabaseError::ACEErrorCode):
-//   code  constant              raised for
-//   2115  kErrExprSyntax        text that does not parse, too long or too deeply nested; the
-//                               message names the 1-based position
-//   2116  kErrExprSemantic      unknown field or function, wrong argument count, type mismatch,
-//                               a condition that is not logical; the message names the position
-//   2117  kErrExprUnsupported   valid, but not usable here: a memo in an index key, a key wider
-//                               than 4082 characters, too complex for SQL translation
+// Errors: EADSDatabaseError with engine::kErrExprSyntax (text that does not parse, too long or
+// too deeply nested), kErrExprSemantic (unknown name, wrong argument count, type mismatch, a
+// condition that is not logical) or kErrExprUnsupported (valid, but not usable here); the
+// message names the 1-based position. The codes stand in the engine's table (errors.h).
 #pragma once
 
 #include <cstdint>
@@ -77,16 +73,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/errors.h"
 #include "platform/rtl/string.h"
 
 struct sqlite3;
 struct sqlite3_value;
 
 namespace qb::xbase {
-
-inline constexpr uint32_t kErrExprSyntax = 2115;
-inline constexpr uint32_t kErrExprSemantic = 2116;
-inline constexpr uint32_t kErrExprUnsupported = 2117;
 
 inline constexpr int kMaxExprLength = 65535;
 inline constexpr int kMaxExprDepth = 256;
@@ -177,10 +170,10 @@ class Expression {
   std::vector<String> fields_;
 };
 
-/// Parses only (no schema); raises kErrExprSyntax.
+/// Parses only (no schema); raises engine::kErrExprSyntax.
 void CheckSyntax(std::u16string_view text);
 
-/// SQLite boolean expression for WHERE; raises kErrExprSemantic unless the result is logical.
+/// SQLite boolean expression for WHERE; raises engine::kErrExprSemantic unless the result is logical.
 std::string ToSqlCondition(const Expression& e);
 /// SQLite value expression: character as padded TEXT, numeric REAL, date 'YYYY-MM-DD' or ''
 /// when empty, logical 0/1. Never NULL.
@@ -206,7 +199,7 @@ std::string NumericKey(std::u16string_view text);
 void RegisterSqlFunctions(sqlite3* db);
 
 Value Evaluate(const Expression& e, const Record& rec);
-/// Raises kErrExprSemantic unless the result is logical.
+/// Raises engine::kErrExprSemantic unless the result is logical.
 bool EvalLogical(const Expression& e, const Record& rec);
 /// Character as is; numeric as STR; date as DTOS; logical "T"/"F".
 String EvalString(const Expression& e, const Record& rec);

@@ -79,7 +79,7 @@ class Parser {
   }
 
  private:
-  [[noreturn]] void Fail(int pos, std::string_view what) { RaiseExpr(kErrExprSyntax, text_, pos, what); }
+  [[noreturn]] void Fail(int pos, std::string_view what) { RaiseExpr(engine::kErrExprSyntax, text_, pos, what); }
 
   struct Guard {
     Parser& p;
@@ -524,7 +524,7 @@ class Binder {
   }
 
  private:
-  [[noreturn]] void Fail(int pos, std::string_view what) { RaiseExpr(kErrExprSemantic, text_, pos, what); }
+  [[noreturn]] void Fail(int pos, std::string_view what) { RaiseExpr(engine::kErrExprSemantic, text_, pos, what); }
 
   void Expect(const Node& a, bool ok, std::string_view what) {
     if (!ok) Fail(a.pos, std::string(what) + " expected, found " + TypeName(a.type));
@@ -802,7 +802,7 @@ int Expression::KeyWidth() const {
   switch (root_->type) {
     case XType::Character:
       if (root_->width > kMaxKeyWidth)
-        RaiseExpr(kErrExprUnsupported, text_, 0,
+        RaiseExpr(engine::kErrExprUnsupported, text_, 0,
                   "index key of " + std::to_string(root_->width) + " characters, at most 4082 allowed");
       return root_->width;
     case XType::Date:
@@ -812,7 +812,7 @@ int Expression::KeyWidth() const {
     case XType::Numeric:
       return kNumericKeyWidth;
     default:
-      RaiseExpr(kErrExprUnsupported, text_, 0, "a memo cannot be an index key");
+      RaiseExpr(engine::kErrExprUnsupported, text_, 0, "a memo cannot be an index key");
   }
 }
 

@@ -373,14 +373,14 @@ class Translator {
 };
 
 std::string Finish(const Expression& e, const Sql& sql) {
-  if (sql.cost > kMaxSqlCost) RaiseExpr(kErrExprUnsupported, e.Text(), 0, "expression too complex to translate to SQL");
+  if (sql.cost > kMaxSqlCost) RaiseExpr(engine::kErrExprUnsupported, e.Text(), 0, "expression too complex to translate to SQL");
   return sql.s;
 }
 
 }  // namespace
 
 std::string ToSqlCondition(const Expression& e) {
-  if (e.Type() != XType::Logical) RaiseExpr(kErrExprSemantic, e.Text(), 0, "logical expression expected");
+  if (e.Type() != XType::Logical) RaiseExpr(engine::kErrExprSemantic, e.Text(), 0, "logical expression expected");
   return Finish(e, Translator().Gen(e.Root()));
 }
 
@@ -482,7 +482,7 @@ void RegisterSqlFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                         nullptr, f.fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-      throw EADSDatabaseError(kErrExprUnsupported, u"Cannot register SQL function " + Utf8ToString(f.name) + u": " +
+      throw EADSDatabaseError(engine::kErrExprUnsupported, u"Cannot register SQL function " + Utf8ToString(f.name) + u": " +
                                                        Utf8ToString(sqlite3_errstr(rc)));
   }
 }

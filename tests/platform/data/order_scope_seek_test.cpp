@@ -203,7 +203,7 @@ TEST_F(TableTest, ABadFilterRaisesAndLeavesTheFilterOff) {
     table_->SetFiltered(true);
     FAIL();
   } catch (const EADSDatabaseError& e) {
-    EXPECT_EQ(e.ACEErrorCode, qb::xbase::kErrExprSyntax);
+    EXPECT_EQ(e.ACEErrorCode, qb::engine::kErrExprSyntax);
   }
   EXPECT_FALSE(table_->Filtered());
   EXPECT_EQ(WalkAll(*table_).size(), 6u);

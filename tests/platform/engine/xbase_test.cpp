@@ -135,30 +135,30 @@ TEST_F(XbaseTest, RejectsBadTextWithPositionAndReason) {
     std::string where;  // "position N" or "" when no position applies
     std::string reason;
   } cases[] = {
-      {"A +", kErrExprSyntax, "position 4", "operand expected"},
-      {"", kErrExprSyntax, "position 1", "expression expected"},
-      {"(QTY + 1", kErrExprSyntax, "position 9", "')' expected"},
-      {"QTY + 1)", kErrExprSyntax, "position 8", "unbalanced ')'"},
-      {"NAME NAME", kErrExprSyntax, "position 6", "operator expected"},
-      {"NAME = 'abc", kErrExprSyntax, "position 8", "unterminated string"},
-      {"OK .XOR. OK", kErrExprSyntax, "position 4", "unknown operator .XOR."},
-      {"QTY ; 1", kErrExprSyntax, "position 5", "unexpected character ';'"},
-      {"SUBSTR(NAME, 1,)", kErrExprSyntax, "position 16", "operand expected"},
-      {"BORN = {^2023-02-29}", kErrExprSyntax, "position 8", "no such date"},
-      {"BORN = {2023-02-01}", kErrExprSyntax, "position 8", "{^YYYY-MM-DD}"},
-      {"X->", kErrExprSyntax, "position 4", "field name expected"},
-      {std::string(300, '(') + "1" + std::string(300, ')'), kErrExprSyntax, "position 257", "nested too deeply"},
-      {std::string(65536, ' '), kErrExprSyntax, "position 65536", "longer than 65535"},
-      {"NOPE = 1", kErrExprSemantic, "position 1", "unknown field 'NOPE'"},
-      {"QTY > FOO(1)", kErrExprSemantic, "position 7", "unknown function 'FOO'"},
-      {"\"A\" + 1", kErrExprSemantic, "position 5", "character + numeric"},
-      {"NAME = QTY", kErrExprSemantic, "position 6", "character compared with numeric"},
-      {"OK < .T.", kErrExprSemantic, "position 4", "only be compared for equality"},
-      {"SUBSTR(NAME)", kErrExprSemantic, "position 1", "SUBSTR takes 2 to 3 argument(s), not 1"},
-      {"UPPER(QTY) = 'A'", kErrExprSemantic, "position 7", "character argument expected, found numeric"},
-      {"IIF(OK, 1, 'a') = 1", kErrExprSemantic, "position 12", "IIF branches differ"},
-      {".NOT. NAME", kErrExprSemantic, "position 7", "logical operand expected"},
-      {"BORN * 2", kErrExprSemantic, "position 6", "date * numeric"},
+      {"A +", qb::engine::kErrExprSyntax, "position 4", "operand expected"},
+      {"", qb::engine::kErrExprSyntax, "position 1", "expression expected"},
+      {"(QTY + 1", qb::engine::kErrExprSyntax, "position 9", "')' expected"},
+      {"QTY + 1)", qb::engine::kErrExprSyntax, "position 8", "unbalanced ')'"},
+      {"NAME NAME", qb::engine::kErrExprSyntax, "position 6", "operator expected"},
+      {"NAME = 'abc", qb::engine::kErrExprSyntax, "position 8", "unterminated string"},
+      {"OK .XOR. OK", qb::engine::kErrExprSyntax, "position 4", "unknown operator .XOR."},
+      {"QTY ; 1", qb::engine::kErrExprSyntax, "position 5", "unexpected character ';'"},
+      {"SUBSTR(NAME, 1,)", qb::engine::kErrExprSyntax, "position 16", "operand expected"},
+      {"BORN = {^2023-02-29}", qb::engine::kErrExprSyntax, "position 8", "no such date"},
+      {"BORN = {2023-02-01}", qb::engine::kErrExprSyntax, "position 8", "{^YYYY-MM-DD}"},
+      {"X->", qb::engine::kErrExprSyntax, "position 4", "field name expected"},
+      {std::string(300, '(') + "1" + std::string(300, ')'), qb::engine::kErrExprSyntax, "position 257", "nested too deeply"},
+      {std::string(65536, ' '), qb::engine::kErrExprSyntax, "position 65536", "longer than 65535"},
+      {"NOPE = 1", qb::engine::kErrExprSemantic, "position 1", "unknown field 'NOPE'"},
+      {"QTY > FOO(1)", qb::engine::kErrExprSemantic, "position 7", "unknown function 'FOO'"},
+      {"\"A\" + 1", qb::engine::kErrExprSemantic, "position 5", "character + numeric"},
+      {"NAME = QTY", qb::engine::kErrExprSemantic, "position 6", "character compared with numeric"},
+      {"OK < .T.", qb::engine::kErrExprSemantic, "position 4", "only be compared for equality"},
+      {"SUBSTR(NAME)", qb::engine::kErrExprSemantic, "position 1", "SUBSTR takes 2 to 3 argument(s), not 1"},
+      {"UPPER(QTY) = 'A'", qb::engine::kErrExprSemantic, "position 7", "character argument expected, found numeric"},
+      {"IIF(OK, 1, 'a') = 1", qb::engine::kErrExprSemantic, "position 12", "IIF branches differ"},
+      {".NOT. NAME", qb::engine::kErrExprSemantic, "position 7", "logical operand expected"},
+      {"BORN * 2", qb::engine::kErrExprSemantic, "position 6", "date * numeric"},
   };
   for (const Case& c : cases) {
     std::string msg;
@@ -173,9 +173,9 @@ TEST_F(XbaseTest, OperatorChainsAndNestingAreBounded) {
   std::string chain = "QTY";
   for (int i = 0; i < 5000; ++i) chain += " + 1";
   std::string msg;
-  EXPECT_EQ(ErrorCode(chain, schema_, &msg), kErrExprSyntax);
-  EXPECT_EQ(ErrorCode(std::string(100000, '-') + "1", schema_, &msg), kErrExprSyntax);
-  EXPECT_EQ(ErrorCode(std::string(1000, '!') + "OK", schema_, &msg), kErrExprSyntax);
+  EXPECT_EQ(ErrorCode(chain, schema_, &msg), qb::engine::kErrExprSyntax);
+  EXPECT_EQ(ErrorCode(std::string(100000, '-') + "1", schema_, &msg), qb::engine::kErrExprSyntax);
+  EXPECT_EQ(ErrorCode(std::string(1000, '!') + "OK", schema_, &msg), qb::engine::kErrExprSyntax);
   EXPECT_NO_THROW(CheckSyntax(u"NAME = 'x' .AND. (QTY > 1 .OR. !OK)"));
   EXPECT_THROW(CheckSyntax(u"NAME ="), EADSDatabaseError);
 }
@@ -577,14 +577,14 @@ TEST_F(XbaseTest, RejectsWhatTheContextCannotUse) {
     uint32_t code;
     int which;  // 0 condition, 1 key, 2 EvalLogical
   } cases[] = {
-      {"NAME", kErrExprSemantic, 0},
-      {"QTY + 1", kErrExprSemantic, 2},
-      {"NOTE", kErrExprUnsupported, 1},
-      {"NAME + NOTE", kErrExprUnsupported, 1},
+      {"NAME", qb::engine::kErrExprSemantic, 0},
+      {"QTY + 1", qb::engine::kErrExprSemantic, 2},
+      {"NOTE", qb::engine::kErrExprUnsupported, 1},
+      {"NAME + NOTE", qb::engine::kErrExprUnsupported, 1},
       {"STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + "
        "STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + STR(1, 255) + "
        "STR(1, 255) + STR(1, 255) + STR(1, 255)",
-       kErrExprUnsupported, 1},
+       qb::engine::kErrExprUnsupported, 1},
   };
   for (const auto& c : cases) {
     Expression e(U(c.expr), schema_);
@@ -625,7 +625,7 @@ TEST_F(XbaseTest, DeepExpressionsTranslateOrAreRefused) {
       try {
         sql = ToSqlCondition(e);
       } catch (const EADSDatabaseError& ex) {
-        EXPECT_EQ(ex.ACEErrorCode, kErrExprUnsupported);
+        EXPECT_EQ(ex.ACEErrorCode, qb::engine::kErrExprUnsupported);
         ++refused;
         continue;
       }
