@@ -37,7 +37,7 @@ void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl) {
     params_text = params.dump();
   } catch (const nlohmann::json::exception&) {
     // The store keeps texts; a name that is no UTF-8 would come back altered.
-    throw ServerError(kErrProcedureSyntax, fmt::format("CREATE PROCEDURE {}: a parameter name is not valid UTF-8", decl.name));
+    throw ServerError(engine::kErrProcedureSyntax, fmt::format("CREATE PROCEDURE {}: a parameter name is not valid UTF-8", decl.name));
   }
   st.BindText(2, params_text);
   st.BindText(3, decl.export_name);
