@@ -23,7 +23,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, TableInfo table) : conn_(std::m
 }
 
 void Cursor::Reshaped() {
-  shaped_.fill(nullptr);
+  for (auto& s : shaped_) s.fill(nullptr);
   DropAhead();
 }
 
@@ -79,12 +79,10 @@ std::string Cursor::NormalKey(const std::string& text) const {
 }
 
 void Cursor::SetScope(std::optional<std::string> lo, std::optional<std::string> hi) {
-  // The ends are bound: only a change of which ends exist changes the statements.
-  bool same_shape = lo.has_value() == lo_.has_value() && hi.has_value() == hi_.has_value();
+  // The ends are bound, not written into the statements.
   lo_ = lo ? std::optional<std::string>(NormalKey(*lo)) : std::nullopt;
   hi_ = hi ? std::optional<std::string>(NormalKey(*hi) + kKeyMax) : std::nullopt;
-  if (same_shape) DropAhead();
-  else Reshaped();
+  DropAhead();
 }
 
 bool Cursor::OutsideScope(const CursorRow& row) const {
@@ -113,7 +111,7 @@ Statement& Cursor::Prepared(const std::string& sql) {
   if (it == statements_.end()) {
     if (statements_.size() > 32) {
       statements_.clear();
-      shaped_.fill(nullptr);
+      for (auto& s : shaped_) s.fill(nullptr);
     }
     it = statements_.emplace(sql, std::make_unique<Statement>(conn_->db(), sql)).first;
   }
@@ -122,12 +120,13 @@ Statement& Cursor::Prepared(const std::string& sql) {
 }
 
 Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) {
-  if (Statement* st = shaped_[shape]) {
-    st->Reset();
-    return *st;
+  Statement*& slot = shaped_[shape][(lo_ ? 1 : 0) | (hi_ ? 2 : 0)];
+  if (slot) {
+    slot->Reset();
+    return *slot;
   }
   Statement& st = Prepared(sql());
-  shaped_[shape] = &st;
+  slot = &st;
   return st;
 }
 

@@ -157,7 +157,8 @@ class Cursor {
   int batch_ = 1;
 
   std::map<std::string, std::unique_ptr<Statement>> statements_;
-  std::array<Statement*, kShapes> shaped_{};
+  // By shape and by which scope ends exist, so that scopes switched on and off reuse them.
+  std::array<std::array<Statement*, 4>, kShapes> shaped_{};
   std::vector<WriteStatement> writes_;
   std::vector<Storing> storing_;  // read at the first insert
   bool has_triggers_ = false;
