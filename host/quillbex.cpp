@@ -1,6 +1,9 @@
 #include "host/quillbex.h"
 
+#include <tuple>
+
 #include "host/call_frame.h"
+#include "host/procedure_inputs.h"
 #include "platform/data/ads_settings.h"
 #include "platform/engine/errors.h"
 #include "platform/rtl/date_time.h"
@@ -77,23 +80,15 @@ uint32_t GetInterfaceVersion() { return 3; }
 
 uint32_t GetOpData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
   return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
-    static constexpr const char16_t* kFields[] = {u"OPTYP",      u"NummerVon",  u"NummerBis",
-                                                  u"KontoVon",   u"KontoBis",   u"FaelligVon",
-                                                  u"FaelligBis", u"BelegVon",   u"BelegBis"};
-    String p[9];
-    dm.tblInput->Open();
-    for (int i = 0; i < 9; ++i) p[i] = dm.tblInput->FieldByName(kFields[i]).AsString();
-    dm.tblInput->Close();
-    return uint32_t(dm.GetOPData(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]));
+    auto inputs = ReadInputs(*dm.tblInput, kGetOpDataInputs);
+    return uint32_t(std::apply([&dm](const auto&... p) { return dm.GetOPData(p...); }, inputs));
   });
 }
 
 uint32_t GetAufmassData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
   return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
-    dm.tblInput->Open();
-    String sDokName = dm.tblInput->FieldByName(u"DOKNAME").AsString();
-    dm.tblInput->Close();
-    return uint32_t(dm.MakeKumulierteListe(sDokName));
+    auto inputs = ReadInputs(*dm.tblInput, kGetAufmassDataInputs);
+    return uint32_t(std::apply([&dm](const auto&... p) { return dm.MakeKumulierteListe(p...); }, inputs));
   });
 }
 
