@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,7 +51,7 @@ class TOwningList {
   /// Appends at the end; answers the new item's index.
   int32_t Add(std::unique_ptr<T> item) {
     item->owner_stale_ = stale_.get();
-    if (!*stale_) first_.try_emplace(item->Key(), items_.size());
+    if (!*stale_) first_.try_emplace(std::u16string_view(item->Key()), items_.size());
     items_.push_back(std::move(item));
     return int32_t(items_.size() - 1);
   }
@@ -72,7 +73,7 @@ class TOwningList {
   /// The first item whose key equals `key` exactly; null when none does.
   T* Find(const String& key) const {
     if (*stale_) Reindex();
-    auto it = first_.find(key);
+    auto it = first_.find(std::u16string_view(key));
     return it == first_.end() ? nullptr : items_[it->second].get();
   }
 
@@ -83,12 +84,13 @@ class TOwningList {
   }
   void Reindex() const {
     first_.clear();
-    for (size_t i = 0; i < items_.size(); ++i) first_.try_emplace(items_[i]->Key(), i);
+    for (size_t i = 0; i < items_.size(); ++i) first_.try_emplace(std::u16string_view(items_[i]->Key()), i);
     *stale_ = false;
   }
 
   std::vector<std::unique_ptr<T>> items_;
   // Behind a pointer so that items keep a valid flag address whatever happens to the list object.
   std::unique_ptr<bool> stale_ = std::make_unique<bool>(false);
-  mutable std::unordered_map<String, size_t> first_;
+  // Keys are views of the items' own key texts: every change of a key marks the index stale.
+  mutable std::unordered_map<std::u16string_view, size_t> first_;
 };
