@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/demo_long_texts.h"
+#include "server/demo_open_items.h"
 #include "server/demo_quantity_list.h"
 #include "server/open_items_schema.h"
 #include "server/quantity_list_schema.h"
@@ -35,6 +36,7 @@ int RunDemo(const std::filesystem::path& directory, const std::filesystem::path&
   int failed = RunScript(*session, std::string(kQuillbexDeclarations) + kOpenItemsSchemaSql + kQuantityListSchemaSql +
                              kQuantityListDemoSql, format, std::cout, std::cerr);
   failed += RunLongTextsDemo(*session, format, std::cout, std::cerr);
+  failed += RunOpenItemsDemo(*session, format, std::cout, std::cerr);
   std::cout << "\nThe installation's identifier:\n";
   return failed + RunScript(*session, "EXECUTE PROCEDURE GetServerID();\n", format, std::cout, std::cerr);
 }
