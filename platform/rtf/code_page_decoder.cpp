@@ -45,8 +45,8 @@ constexpr char16_t kSymbolTable[224] = {
     u'\u23A0', u'\u23A4', u'\u23A5', u'\u23A6', u'\u23AB', u'\u23AC', u'\u23AD', kBad,
 };
 
-const char* IconvName(int codePage) {
-  switch (codePage) {
+const char* IconvName(int code_page) {
+  switch (code_page) {
     case 10000: return "MACINTOSH";
     case 10001: return "SHIFT_JIS";
     case 10007: return "MAC-CYRILLIC";
@@ -62,11 +62,11 @@ class Iconv {
  public:
   explicit Iconv(const std::string& from) : cd_(iconv_open("UTF-16LE", from.c_str())) {}
   ~Iconv() {
-    if (ok()) iconv_close(cd_);
+    if (Ok()) iconv_close(cd_);
   }
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   enum class Result { kOne, kIncomplete, kInvalid };
   // Converts a whole byte sequence that must make exactly one UTF-16 code unit.
@@ -93,48 +93,48 @@ class Iconv {
 
 }  // namespace
 
-CodePageDecoder::CodePageDecoder(int codePage) : codePage_(codePage) {
+CodePageDecoder::CodePageDecoder(int code_page) : code_page_(code_page) {
   Build();
-  asciiUnchanged_ = IsSingleByte();
-  for (int b = 0; b < 0x80; ++b) asciiUnchanged_ = asciiUnchanged_ && single_[b] == b;
+  ascii_unchanged_ = IsSingleByte();
+  for (int b = 0; b < 0x80; ++b) ascii_unchanged_ = ascii_unchanged_ && single_[b] == b;
 }
 
 void CodePageDecoder::Build() {
-  const int codePage = codePage_;
-  if (codePage == kCodePageSymbol || codePage == kCodePageSymbolPrivateUse) {
+  const int code_page = code_page_;
+  if (code_page == kCodePageSymbol || code_page == kCodePageSymbolPrivateUse) {
     for (int b = 0; b < 256; ++b) {
-      if (codePage == kCodePageSymbolPrivateUse)
+      if (code_page == kCodePageSymbolPrivateUse)
         single_[b] = b < 0x20 ? static_cast<char16_t>(b) : static_cast<char16_t>(0xF000 + b);
       else
         single_[b] = b < 0x20 ? static_cast<char16_t>(b) : kSymbolTable[b - 0x20];
     }
     return;
   }
-  if (codePage == kCodePageUtf8) return;
-  std::string name = IconvName(codePage) ? IconvName(codePage) : "CP" + std::to_string(codePage);
+  if (code_page == kCodePageUtf8) return;
+  std::string name = IconvName(code_page) ? IconvName(code_page) : "CP" + std::to_string(code_page);
   Iconv cv(name);
-  if (codePage == 1252 || !cv.ok()) {
-    codePage_ = 1252;
+  if (code_page == 1252 || !cv.Ok()) {
+    code_page_ = 1252;
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       single_[b] = AnsiToString(std::string_view(&c, 1))[0];
     }
     return;
   }
-  bool anyLead = false;
+  bool any_lead = false;
   for (int b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     char16_t ch = kBad;
     switch (cv.One(&byte, 1, ch)) {
       case Iconv::Result::kOne: single_[b] = ch; break;
-      case Iconv::Result::kIncomplete: lead_[b] = anyLead = true; single_[b] = kBad; break;
+      case Iconv::Result::kIncomplete: lead_[b] = any_lead = true; single_[b] = kBad; break;
       case Iconv::Result::kInvalid:
         // 0xA0 outside a page's table is the no-break space HTML-born documents carry
         single_[b] = b < 0x80 ? static_cast<char16_t>(b) : b == 0xA0 ? u'\u00A0' : kBad;
         break;
     }
   }
-  if (!anyLead) return;
+  if (!any_lead) return;
   pairs_.assign(65536, kBad);
   for (int lead = 0; lead < 256; ++lead) {
     if (!lead_[lead]) continue;
@@ -147,12 +147,12 @@ void CodePageDecoder::Build() {
   }
 }
 
-const CodePageDecoder& CodePageDecoder::For(int codePage) {
+const CodePageDecoder& CodePageDecoder::For(int code_page) {
   static std::mutex mutex;
   static std::map<int, std::unique_ptr<CodePageDecoder>> decoders;
   std::lock_guard lock(mutex);
-  if (auto it = decoders.find(codePage); it != decoders.end()) return *it->second;
-  auto decoder = std::make_unique<CodePageDecoder>(codePage);
+  if (auto it = decoders.find(code_page); it != decoders.end()) return *it->second;
+  auto decoder = std::make_unique<CodePageDecoder>(code_page);
   // Pages that fell back to 1252 share its entry, so that arbitrary numbers in a document
   // cannot grow the cache.
   const int key = decoder->CodePage();
@@ -162,7 +162,7 @@ const CodePageDecoder& CodePageDecoder::For(int codePage) {
 }
 
 void CodePageDecoder::Decode(std::string_view bytes, String& out) const {
-  if (codePage_ == kCodePageUtf8) {
+  if (code_page_ == kCodePageUtf8) {
     out += Utf8ToString(bytes);
     return;
   }

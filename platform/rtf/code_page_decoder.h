@@ -19,25 +19,25 @@ inline constexpr int kCodePageUtf8 = 65001;
 class CodePageDecoder {
  public:
   /// The decoder of a code page; a page that iconv does not know decodes as Windows-1252.
-  static const CodePageDecoder& For(int codePage);
+  static const CodePageDecoder& For(int code_page);
 
-  int CodePage() const { return codePage_; }
-  bool IsSingleByte() const { return pairs_.empty() && codePage_ != kCodePageUtf8; }
+  int CodePage() const { return code_page_; }
+  bool IsSingleByte() const { return pairs_.empty() && code_page_ != kCodePageUtf8; }
   /// One byte of a single-byte page.
   char16_t Byte(unsigned char b) const { return single_[b]; }
   /// A single-byte page whose bytes below 0x80 are those ASCII characters.
-  bool AsciiUnchanged() const { return asciiUnchanged_; }
+  bool AsciiUnchanged() const { return ascii_unchanged_; }
   /// Appends the characters of bytes; an incomplete or invalid sequence becomes U+FFFD.
   void Decode(std::string_view bytes, String& out) const;
 
-  explicit CodePageDecoder(int codePage);
+  explicit CodePageDecoder(int code_page);
 
  private:
-  int codePage_;
+  int code_page_;
   std::array<char16_t, 256> single_{};
   std::array<bool, 256> lead_{};
   std::vector<char16_t> pairs_;  // lead << 8 | trail, for double-byte pages
-  bool asciiUnchanged_ = false;
+  bool ascii_unchanged_ = false;
 
   void Build();
 };

@@ -12,13 +12,13 @@
 namespace {
 
 // Walks the plain text of range: plain calls run(begin, end) for spans of ordinary characters and
-// lineEnd() or ch(c) for the rest.
+// line_end() or ch(c) for the rest.
 template <typename Run, typename LineEnd, typename Char>
-void WalkPlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs, Run run,
-                   LineEnd lineEnd, Char ch) {
+void WalkPlainText(const WpDocument& doc, WpRange range, bool cells_as_paragraphs, Run run,
+                   LineEnd line_end, Char ch) {
   range.end = std::min(range.end, doc.text.size());
   const char16_t* in = doc.text.data();
-  auto cell = std::lower_bound(doc.cellEnds.begin(), doc.cellEnds.end(), range.begin);
+  auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
   std::size_t i = range.begin;
   while (i < range.end) {
     // the run up to the next character that may be a mark (all marks are <= CR)
@@ -28,11 +28,11 @@ void WalkPlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs,
     if (j == range.end) break;
     const char16_t c = in[j];
     if (c == kParagraphEnd || c == kLineBreak) {
-      lineEnd();
-    } else if (c == kTab && cell != doc.cellEnds.end() && *cell == j) {
+      line_end();
+    } else if (c == kTab && cell != doc.cell_ends.end() && *cell == j) {
       ++cell;
-      if (cellsAsParagraphs)
-        lineEnd();
+      if (cells_as_paragraphs)
+        line_end();
       else
         ch(kTab);
     } else {
@@ -118,7 +118,7 @@ inline std::size_t NarrowPlainPrefix(const char16_t* p, const char16_t* end, cha
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
   const __m128i zero = _mm_setzero_si128();
-  const auto plainLanes = [zero](__m128i v) {
+  const auto plain_lanes = [zero](__m128i v) {
     // 0x0E..0x7F: neither above 0x7F nor below 0x0E
     const __m128i ascii = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)),
                                        _mm_subs_epu16(_mm_set1_epi16(0x0E), v));
@@ -128,7 +128,7 @@ inline std::size_t NarrowPlainPrefix(const char16_t* p, const char16_t* end, cha
     return _mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(latin1, zero));
   };
   const unsigned plain =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plainLanes(a), plainLanes(b))));
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain_lanes(a), plain_lanes(b))));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
   n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
 #else
@@ -158,10 +158,10 @@ char* AppendAnsi(const char16_t* p, const char16_t* end, char* o) {
 
 }  // namespace
 
-String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs) {
+String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
   Output<String> out(Length(doc, range));
   WalkPlainText(
-      doc, range, cellsAsParagraphs,
+      doc, range, cells_as_paragraphs,
       [&](const char16_t* b, const char16_t* e) {
         out.Advance(std::copy(b, e, out.Room(static_cast<std::size_t>(e - b))));
       },
@@ -180,12 +180,12 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagrap
 }
 
 // The same walk as WalkPlainText, fused with the narrowing: one pass over the text.
-std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cellsAsParagraphs) {
+std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
   Output<std::string> out(Length(doc, range));
   range.end = std::min(range.end, doc.text.size());
   const char16_t* p = doc.text.data() + std::min(range.begin, range.end);
   const char16_t* const end = doc.text.data() + range.end;
-  auto cell = std::lower_bound(doc.cellEnds.begin(), doc.cellEnds.end(), range.begin);
+  auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
   while (p < end) {
     while (end - p >= 16) {
       char* o = out.Room(16);
@@ -197,9 +197,9 @@ std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cellsAsPar
     if (p == end) break;
     const char16_t c = *p;
     const std::size_t at = static_cast<std::size_t>(p - doc.text.data());
-    const bool cellEnd = c == kTab && cell != doc.cellEnds.end() && *cell == at;
-    if (cellEnd) ++cell;
-    if (c == kParagraphEnd || c == kLineBreak || (cellEnd && cellsAsParagraphs)) {
+    const bool cell_end = c == kTab && cell != doc.cell_ends.end() && *cell == at;
+    if (cell_end) ++cell;
+    if (c == kParagraphEnd || c == kLineBreak || (cell_end && cells_as_paragraphs)) {
       char* o = out.Room(2);
       o[0] = '\r';
       o[1] = '\n';

@@ -7,7 +7,7 @@
 #include "platform/rtf/wp_document.h"
 #include "platform/rtl/string.h"
 
-String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagraphs);
+String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);
 
 /// The plain text as Windows-1252 bytes, composed first as Unicode NFC composes it (a letter and
 /// a combining mark that the code page holds as one letter become that letter). Characters the
@@ -17,4 +17,4 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cellsAsParagrap
 /// become ' ': those come from RTF's own control words and have an obvious stand-in.
 std::string PlainTextToAnsi(std::u16string_view text);
 /// PlainTextToAnsi(WritePlainText(...)) in one pass.
-std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cellsAsParagraphs);
+std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);

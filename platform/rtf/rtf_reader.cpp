@@ -179,10 +179,10 @@ const WordTable& Words() {
   return words;
 }
 
-int CharsetCodePage(int charset, int documentCodePage) {
+int CharsetCodePage(int charset, int document_code_page) {
   switch (charset) {
-    case 0: return documentCodePage;  // ANSI: the writer's own code page
-    case 1: return documentCodePage;  // DEFAULT
+    case 0: return document_code_page;  // ANSI: the writer's own code page
+    case 1: return document_code_page;  // DEFAULT
     case 2: return kCodePageSymbol;
     case 77: return 10000;
     case 78: return 10001;
@@ -202,7 +202,7 @@ int CharsetCodePage(int charset, int documentCodePage) {
     case 238: return 1250;
     case 254: return 437;
     case 255: return 850;
-    default: return documentCodePage;
+    default: return document_code_page;
   }
 }
 
@@ -240,7 +240,7 @@ void InsertAt(String& text, std::vector<std::size_t>& cells, std::size_t pos,
 
 struct Font {
   int charset = -1;
-  int codePage = 0;  // \cpg, 0 = none
+  int code_page = 0;  // \cpg, 0 = none
   std::string name;
   const CodePageDecoder* decoder = nullptr;  // resolved on first use
 };
@@ -248,9 +248,9 @@ struct Font {
 struct GroupState {
   Dest dest = Dest::kBody;
   bool note = false;  // inside a footnote or endnote
-  Dest uprOuter = Dest::kBody;  // destination an \ud inside \upr returns to
+  Dest upr_outer = Dest::kBody;  // destination an \ud inside \upr returns to
   bool hidden = false;
-  bool atStart = true;       // no token read in this group yet
+  bool at_start = true;      // no token read in this group yet
   bool starred = false;      // the group began with \*
   std::int32_t uc = 1;
   std::int32_t font = -1;
@@ -313,7 +313,7 @@ class Reader {
   using Tokenizer = BasicRtfTokenizer<Char>;
   using Token = BasicRtfToken<Char>;
 
-  explicit Reader(WpDocument& doc) : doc_(doc), out_(&doc.text), cells_(&doc.cellEnds) {}
+  explicit Reader(WpDocument& doc) : doc_(doc), out_(&doc.text), cells_(&doc.cell_ends) {}
 
   void Run(View rtf) {
     // no byte yields more than one character; pages never written are never touched
@@ -342,7 +342,7 @@ class Reader {
     Flush();
     if (S().note) EndNote();  // unbalanced braces
     AppendNotes();
-    if (sawSurrogate_) FixSurrogates();
+    if (saw_surrogate_) FixSurrogates();
   }
 
  private:
@@ -350,7 +350,7 @@ class Reader {
 
   // Each token of a \u fallback counts as one character to skip; returns true if skipped.
   bool Consume() {
-    S().atStart = false;
+    S().at_start = false;
     if (skip_ == 0) return false;
     --skip_;
     return true;
@@ -373,20 +373,20 @@ class Reader {
         return *f.decoder;
       }
     }
-    if (!docDecoder_ || docDecoder_->CodePage() != docCodePage_)
-      docDecoder_ = &CodePageDecoder::For(docCodePage_);
-    return *docDecoder_;
+    if (!doc_decoder_ || doc_decoder_->CodePage() != doc_code_page_)
+      doc_decoder_ = &CodePageDecoder::For(doc_code_page_);
+    return *doc_decoder_;
   }
 
   int FontCodePage(const Font& f) const {
-    if (f.codePage > 0) return f.codePage;
+    if (f.code_page > 0) return f.code_page;
     if (f.charset == 2) return f.name == "Symbol" ? kCodePageSymbol : kCodePageSymbolPrivateUse;
-    return CharsetCodePage(f.charset, docCodePage_);
+    return CharsetCodePage(f.charset, doc_code_page_);
   }
 
   void OnText(View bytes) {
     GroupState& s = S();
-    s.atStart = false;
+    s.at_start = false;
     if (skip_ > 0) {
       const std::size_t n = std::min<std::size_t>(skip_, bytes.size());
       skip_ -= static_cast<std::int32_t>(n);
@@ -401,7 +401,7 @@ class Reader {
     const CodePageDecoder& d = Decoder();
     if (!d.IsSingleByte()) {
       for (const Char c : bytes) pending_ += static_cast<char>(ByteOf(c));
-      pendingDecoder_ = &d;
+      pending_decoder_ = &d;
       return;
     }
     String& text = *out_;
@@ -449,21 +449,21 @@ class Reader {
       *out_ += d.Byte(byte);
     } else {
       pending_ += static_cast<char>(byte);
-      pendingDecoder_ = &d;
+      pending_decoder_ = &d;
     }
   }
 
   void Flush() {
     if (pending_.empty()) return;
-    pendingDecoder_->Decode(pending_, *out_);
+    pending_decoder_->Decode(pending_, *out_);
     pending_.clear();
   }
 
   void FontNameByte(char c) {
-    if (fontDef_ < 0) return;
-    Font& f = fonts_[fontDef_];
+    if (font_def_ < 0) return;
+    Font& f = fonts_[font_def_];
     if (c == ';') {
-      fontDef_ = -1;  // later text up to the next \f is not part of a name
+      font_def_ = -1;  // later text up to the next \f is not part of a name
       return;
     }
     if (f.name.size() < 256) f.name += c;
@@ -480,7 +480,7 @@ class Reader {
       return;
     }
     GroupState next = S();
-    next.atStart = true;
+    next.at_start = true;
     next.starred = false;
     stack_.push_back(next);
   }
@@ -492,15 +492,15 @@ class Reader {
       return;
     }
     if (stack_.size() <= 1) return;  // a stray '}' closes nothing
-    const bool inNote = S().note;
+    const bool in_note = S().note;
     stack_.pop_back();
-    if (inNote && !S().note) EndNote();
+    if (in_note && !S().note) EndNote();
   }
 
   void OnSymbol(char c) {
     GroupState& s = S();
     if (c == '*') {
-      if (s.atStart) s.starred = true;  // elsewhere it marks nothing
+      if (s.at_start) s.starred = true;  // elsewhere it marks nothing
       return;
     }
     if (Consume()) return;
@@ -526,15 +526,15 @@ class Reader {
 
   void OnWord(const Token& t) {
     GroupState& s = S();
-    const bool first = s.atStart;
+    const bool first = s.at_start;
     const bool starred = s.starred;
     s.starred = false;
     const WordInfo info = FindWord(t.name);
     switch (info.word) {
       case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
-      case Word::kFontTable: s.dest = Dest::kFontTable; fontDef_ = -1; Consume(); return;
-      case Word::kUpr: s.uprOuter = s.dest; s.dest = Dest::kSkip; Consume(); return;
-      case Word::kUd: s.dest = s.uprOuter; Consume(); return;
+      case Word::kFontTable: s.dest = Dest::kFontTable; font_def_ = -1; Consume(); return;
+      case Word::kUpr: s.upr_outer = s.dest; s.dest = Dest::kSkip; Consume(); return;
+      case Word::kUd: s.dest = s.upr_outer; Consume(); return;
       case Word::kBodyDestination: Consume(); return;
       case Word::kFootnote:
         Consume();
@@ -571,26 +571,26 @@ class Reader {
         break;
       case Word::kChar: Emit(info.ch); break;
       case Word::kU:
-        if (t.hasParam) OnUnicode(p);
+        if (t.has_param) OnUnicode(p);
         break;
       case Word::kUc:
-        if (t.hasParam) s.uc = std::clamp<std::int32_t>(p, 0, 1 << 16);
+        if (t.has_param) s.uc = std::clamp<std::int32_t>(p, 0, 1 << 16);
         break;
       case Word::kF:
         if (s.dest == Dest::kFontTable) {
-          fontDef_ = p;
+          font_def_ = p;
           if (fonts_.size() < kMaxFonts || fonts_.count(p)) fonts_[p];
-          else fontDef_ = -1;
+          else font_def_ = -1;
         } else {
           SetFont(p);
         }
         break;
       case Word::kDeff: deff_ = p; SetFont(p); break;
       case Word::kFcharset:
-        if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].charset = p;
+        if (s.dest == Dest::kFontTable && font_def_ >= 0) fonts_[font_def_].charset = p;
         break;
       case Word::kCpg:
-        if (s.dest == Dest::kFontTable && fontDef_ >= 0) fonts_[fontDef_].codePage = p;
+        if (s.dest == Dest::kFontTable && font_def_ >= 0) fonts_[font_def_].code_page = p;
         break;
       case Word::kAnsi: SetDocCodePage(1252); break;
       case Word::kMac: SetDocCodePage(10000); break;
@@ -601,16 +601,16 @@ class Reader {
         s.hidden = false;
         SetFont(deff_);
         break;
-      case Word::kHidden: s.hidden = !t.hasParam || p != 0; break;
+      case Word::kHidden: s.hidden = !t.has_param || p != 0; break;
       case Word::kNoteMark:
         if (!Emitting()) break;
         if (s.note) {
           out_->append(note_.mark);
-          if (!note_.markWritten) note_.markEnd = out_->size();
-          note_.markWritten = true;
+          if (!note_.mark_written) note_.mark_end = out_->size();
+          note_.mark_written = true;
         } else {
-          anchorPending_ = true;  // the note that follows gives the number
-          anchorPos_ = doc_.text.size();
+          anchor_pending_ = true;  // the note that follows gives the number
+          anchor_pos_ = doc_.text.size();
         }
         break;
       case Word::kNoteFormat:
@@ -626,8 +626,8 @@ class Reader {
   }
 
   // Comes in the header; groups opened before keep what they resolved.
-  void SetDocCodePage(int codePage) {
-    docCodePage_ = codePage;
+  void SetDocCodePage(int code_page) {
+    doc_code_page_ = code_page;
     S().decoder = nullptr;
   }
 
@@ -635,7 +635,7 @@ class Reader {
     std::int32_t code = p < 0 ? p + 65536 : p;
     char16_t ch = code >= 0 && code <= 0xFFFF ? static_cast<char16_t>(code) : u'\uFFFD';
     // only \u can leave a surrogate unpaired: decoders write whole characters
-    sawSurrogate_ |= ch >= 0xD800 && ch <= 0xDFFF;
+    saw_surrogate_ |= ch >= 0xD800 && ch <= 0xDFFF;
     // Word writes Symbol-font characters in the private use area
     if (ch >= 0xF020 && ch <= 0xF0FF && Decoder().CodePage() == kCodePageSymbol)
       ch = Decoder().Byte(static_cast<unsigned char>(ch - 0xF000));
@@ -663,11 +663,11 @@ class Reader {
   // own that starts with its mark; an automatic mark also stays at the note's anchor.
   struct Note {
     std::size_t start = 0;      // in notes_, before the separator
-    std::size_t textStart = 0;  // in notes_
+    std::size_t text_start = 0;  // in notes_
     String mark;
-    bool autoMark = false;  // its anchor was \chftn
-    bool markWritten = false;
-    std::size_t markEnd = 0;  // in notes_, after the first mark its text holds
+    bool auto_mark = false;  // its anchor was \chftn
+    bool mark_written = false;
+    std::size_t mark_end = 0;  // in notes_, after the first mark its text holds
   };
 
   // A note whose group begins with \ftnalt is an endnote.
@@ -684,41 +684,41 @@ class Reader {
   void StartNote(GroupState& s) {
     const int kind = PeekEndnote() ? 1 : 0;
     note_ = Note{};
-    note_.mark = NoteMark(++noteCount_[kind], numbering_[kind]);
-    if (anchorPending_) {
-      InsertAt(doc_.text, doc_.cellEnds, anchorPos_, note_.mark);
-      anchorPending_ = false;
-      note_.autoMark = true;
+    note_.mark = NoteMark(++note_count_[kind], numbering_[kind]);
+    if (anchor_pending_) {
+      InsertAt(doc_.text, doc_.cell_ends, anchor_pos_, note_.mark);
+      anchor_pending_ = false;
+      note_.auto_mark = true;
     }
     note_.start = notes_.size();
     if (!notes_.empty()) notes_ += kParagraphEnd;
-    note_.textStart = notes_.size();
+    note_.text_start = notes_.size();
     s.note = true;
     out_ = &notes_;
-    cells_ = &noteCells_;
+    cells_ = &note_cells_;
   }
 
   void EndNote() {
     out_ = &doc_.text;
-    cells_ = &doc_.cellEnds;
+    cells_ = &doc_.cell_ends;
     // paragraph ends and blanks at its end separate nothing
     std::size_t end = notes_.size();
-    while (end > note_.textStart &&
+    while (end > note_.text_start &&
            (notes_[end - 1] == kParagraphEnd || notes_[end - 1] == kLineBreak || notes_[end - 1] == u' '))
       --end;
     notes_.resize(end);
-    if (end == note_.textStart) {
+    if (end == note_.text_start) {
       notes_.resize(note_.start);  // an empty note leaves its mark at the anchor only
       return;
     }
     // the mark and the text are two words
-    if (note_.markWritten) {
-      if (note_.markEnd < notes_.size() && notes_[note_.markEnd] > u' ')
-        InsertAt(notes_, noteCells_, note_.markEnd, u" ");
-    } else if (note_.autoMark) {
+    if (note_.mark_written) {
+      if (note_.mark_end < notes_.size() && notes_[note_.mark_end] > u' ')
+        InsertAt(notes_, note_cells_, note_.mark_end, u" ");
+    } else if (note_.auto_mark) {
       // its text did not repeat the mark
-      if (notes_[note_.textStart] != u' ') InsertAt(notes_, noteCells_, note_.textStart, u" ");
-      InsertAt(notes_, noteCells_, note_.textStart, note_.mark);
+      if (notes_[note_.text_start] != u' ') InsertAt(notes_, note_cells_, note_.text_start, u" ");
+      InsertAt(notes_, note_cells_, note_.text_start, note_.mark);
     }
   }
 
@@ -728,7 +728,7 @@ class Reader {
     if (text.size() > start_ && text.back() != kParagraphEnd) text += kParagraphEnd;
     const std::size_t offset = text.size();
     text += notes_;
-    for (const std::size_t cell : noteCells_) doc_.cellEnds.push_back(offset + cell);
+    for (const std::size_t cell : note_cells_) doc_.cell_ends.push_back(offset + cell);
   }
 
   WpDocument& doc_;
@@ -737,23 +737,23 @@ class Reader {
   std::size_t start_ = doc_.text.size();
   const Tokenizer* tokens_ = nullptr;
   String notes_;
-  std::vector<std::size_t> noteCells_;
+  std::vector<std::size_t> note_cells_;
   Note note_;
-  int noteCount_[2] = {0, 0};  // footnotes, endnotes
+  int note_count_[2] = {0, 0};  // footnotes, endnotes
   char16_t numbering_[2] = {kArabic, kArabic};
-  bool anchorPending_ = false;
-  std::size_t anchorPos_ = 0;
+  bool anchor_pending_ = false;
+  std::size_t anchor_pos_ = 0;
   std::vector<GroupState> stack_{GroupState{}};
   std::size_t overflow_ = 0;
   std::int32_t skip_ = 0;
-  bool sawSurrogate_ = false;
-  int docCodePage_ = 1252;
+  bool saw_surrogate_ = false;
+  int doc_code_page_ = 1252;
   std::int32_t deff_ = -1;
-  std::int32_t fontDef_ = -1;
+  std::int32_t font_def_ = -1;
   std::unordered_map<std::int32_t, Font> fonts_;
-  const CodePageDecoder* docDecoder_ = nullptr;
+  const CodePageDecoder* doc_decoder_ = nullptr;
   std::string pending_;
-  const CodePageDecoder* pendingDecoder_ = nullptr;
+  const CodePageDecoder* pending_decoder_ = nullptr;
 };
 
 }  // namespace

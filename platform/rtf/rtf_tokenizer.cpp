@@ -68,7 +68,7 @@ bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
     ++pos_;
   }
   if (pos_ < n && IsDigit(in_[pos_])) {
-    t.hasParam = true;
+    t.has_param = true;
     std::int64_t value = 0;
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     while (pos_ < n && IsDigit(in_[pos_])) {
@@ -81,7 +81,7 @@ bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
     t.param = static_cast<std::int32_t>(value);
   }
   if (pos_ < n && in_[pos_] == ' ') ++pos_;
-  if (t.hasParam && t.param > 0 && t.name.size() == 3 && t.name[0] == 'b' && t.name[1] == 'i' &&
+  if (t.has_param && t.param > 0 && t.name.size() == 3 && t.name[0] == 'b' && t.name[1] == 'i' &&
       t.name[2] == 'n') {
     const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
     t = Make(RtfTokenKind::kBinary);

@@ -17,7 +17,7 @@ enum class RtfTokenKind : std::uint8_t {
   kEnd,
   kGroupOpen,
   kGroupClose,
-  kControlWord,    // name, hasParam, param
+  kControlWord,    // name, has_param, param
   kControlSymbol,  // symbol
   kHexByte,        // byte
   kText,           // bytes (no CR/LF, no '\\', '{', '}')
@@ -27,7 +27,7 @@ enum class RtfTokenKind : std::uint8_t {
 template <typename Char>
 struct BasicRtfToken {
   RtfTokenKind kind = RtfTokenKind::kEnd;
-  bool hasParam = false;
+  bool has_param = false;
   char symbol = 0;  // 0 for a character beyond ASCII
   std::uint8_t byte = 0;
   std::int32_t param = 0;                // clamped to the int32 range

@@ -17,18 +17,18 @@ void AppendHex(std::string& out, unsigned b) {
 }
 
 // Text of the font table or the body; in names ';' would end the entry.
-void AppendEscaped(std::string& out, std::u16string_view text, bool inFontName) {
+void AppendEscaped(std::string& out, std::u16string_view text, bool in_font_name) {
   for (const char16_t c : text) {
     if (c == '\\' || c == '{' || c == '}') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (!inFontName && c == kParagraphEnd) {
+    } else if (!in_font_name && c == kParagraphEnd) {
       out += "\\par\r\n";
-    } else if (!inFontName && c == kLineBreak) {
+    } else if (!in_font_name && c == kLineBreak) {
       out += "\\line ";
-    } else if (!inFontName && c == kTab) {
+    } else if (!in_font_name && c == kTab) {
       out += "\\tab ";
-    } else if (c >= 0x20 && c < 0x7F && !(inFontName && c == ';')) {
+    } else if (c >= 0x20 && c < 0x7F && !(in_font_name && c == ';')) {
       out += static_cast<char>(c);
     } else if (const int b = AnsiByteOf(c); b >= 0) {
       AppendHex(out, static_cast<unsigned>(b));
@@ -55,14 +55,14 @@ std::string WriteRtf(const WpDocument& doc, WpRange range) {
 
   std::vector<String> fonts;
   std::vector<TColor> colors;
-  auto indexOf = [](auto& list, const auto& value) {
+  auto index_of = [](auto& list, const auto& value) {
     auto it = std::find(list.begin(), list.end(), value);
     if (it == list.end()) it = list.insert(list.end(), value);
     return static_cast<int>(it - list.begin());
   };
   for (const auto& [r, attr] : runs) {
-    indexOf(fonts, attr.fontName);
-    if ((attr.color & 0xFF000000) == 0) indexOf(colors, attr.color);
+    index_of(fonts, attr.font_name);
+    if ((attr.color & 0xFF000000) == 0) index_of(colors, attr.color);
   }
 
   std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
@@ -78,10 +78,10 @@ std::string WriteRtf(const WpDocument& doc, WpRange range) {
   }
   out += "}\r\n\\pard";
   for (const auto& [r, attr] : runs) {
-    out += "\\plain\\f" + std::to_string(indexOf(fonts, attr.fontName));
-    out += "\\fs" + std::to_string(HalfPoints(attr.fontSize));
+    out += "\\plain\\f" + std::to_string(index_of(fonts, attr.font_name));
+    out += "\\fs" + std::to_string(HalfPoints(attr.font_size));
     const bool system = (attr.color & 0xFF000000) != 0;
-    out += "\\cf" + std::to_string(system ? 0 : indexOf(colors, attr.color) + 1);
+    out += "\\cf" + std::to_string(system ? 0 : index_of(colors, attr.color) + 1);
     if (attr.style.Contains(TFontStyle::fsBold)) out += "\\b";
     if (attr.style.Contains(TFontStyle::fsItalic)) out += "\\i";
     if (attr.style.Contains(TFontStyle::fsUnderline)) out += "\\ul";

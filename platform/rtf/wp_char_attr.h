@@ -37,8 +37,8 @@ constexpr TFontStyles operator|(TFontStyle a, TFontStyle b) {
 }
 
 struct WpCharAttr {
-  String fontName = u"Times New Roman";
-  float fontSize = 12.0f;  // points
+  String font_name = u"Times New Roman";
+  float font_size = 12.0f;  // points
   TColor color = clBlack;
   TFontStyles style;
   bool operator==(const WpCharAttr&) const = default;

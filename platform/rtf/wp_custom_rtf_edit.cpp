@@ -32,13 +32,13 @@ Format ParseFormat(std::u16string_view name) {
 }  // namespace
 
 void TWPAbstractCharAttrInterface::SetFontName(const String& name) {
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.fontName = name; });
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_name = name; });
 }
 
 void TWPAbstractCharAttrInterface::SetFontSize(float size) {
   if (!std::isfinite(size)) return;
   const float points = std::clamp(std::fabs(size), 0.5f, 1638.0f);
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.fontSize = points; });
+  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_size = points; });
 }
 
 void TWPAbstractCharAttrInterface::SetColor(TColor color) {
@@ -53,11 +53,11 @@ std::unique_ptr<TWPCustomRtfEdit> TWPCustomRtfEdit::CreateDynamic() {
   return std::unique_ptr<TWPCustomRtfEdit>(new TWPCustomRtfEdit());
 }
 
-bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view formatName,
-                                      bool withClear) {
-  if (ParseFormat(formatName) != Format::kRtf)
+bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view format_name,
+                                      bool with_clear) {
+  if (ParseFormat(format_name) != Format::kRtf)
     throw ERtfError("documents load from RTF only");
-  if (withClear) Clear();
+  if (with_clear) Clear();
   const std::size_t old = doc_.text.size();
   if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
     doc_.runs.push_back({old, WpCharAttr{}});
@@ -66,15 +66,15 @@ bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view forma
 }
 
 bool TWPCustomRtfEdit::CheckHasBody() {
-  selStart_ = 0;
-  selLength_ = 0;
+  sel_start_ = 0;
+  sel_length_ = 0;
   return true;
 }
 
 void TWPCustomRtfEdit::Clear() {
   doc_ = WpDocument{};
-  selStart_ = 0;
-  selLength_ = 0;
+  sel_start_ = 0;
+  sel_length_ = 0;
 }
 
 void TWPCustomRtfEdit::SetText(const String& text) {
@@ -94,22 +94,22 @@ void TWPCustomRtfEdit::SetText(const String& text) {
   }
 }
 
-void TWPCustomRtfEdit::SetSelStart(std::int32_t start) { selStart_ = start; }
-void TWPCustomRtfEdit::SetSelLength(std::int32_t length) { selLength_ = length; }
+void TWPCustomRtfEdit::SetSelStart(std::int32_t start) { sel_start_ = start; }
+void TWPCustomRtfEdit::SetSelLength(std::int32_t length) { sel_length_ = length; }
 
 WpRange TWPCustomRtfEdit::Selection() const {
   // a negative length selects backwards from the start
-  const std::int64_t a = selStart_;
-  const std::int64_t b = a + selLength_;
+  const std::int64_t a = sel_start_;
+  const std::int64_t b = a + sel_length_;
   const std::int64_t size = static_cast<std::int64_t>(doc_.text.size());
   const auto clip = [&](std::int64_t v) { return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, size)); };
   return {clip(std::min(a, b)), clip(std::max(a, b))};
 }
 
-std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view formatName, bool onlySelection,
-                                           bool cellsAsParagraphs) {
-  const WpRange range = onlySelection ? Selection() : WpRange{0, doc_.text.size()};
-  if (ParseFormat(formatName) == Format::kAnsi)
-    return WritePlainAnsi(doc_, range, cellsAsParagraphs);
+std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view format_name, bool only_selection,
+                                           bool cells_as_paragraphs) {
+  const WpRange range = only_selection ? Selection() : WpRange{0, doc_.text.size()};
+  if (ParseFormat(format_name) == Format::kAnsi)
+    return WritePlainAnsi(doc_, range, cells_as_paragraphs);
   return WriteRtf(doc_, range);
 }

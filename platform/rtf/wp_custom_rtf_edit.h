@@ -37,11 +37,11 @@ class TWPCustomRtfEdit {
   TWPCustomRtfEdit(const TWPCustomRtfEdit&) = delete;
   TWPCustomRtfEdit& operator=(const TWPCustomRtfEdit&) = delete;
 
-  /// Reads x, whose characters are the bytes of an RTF text, in the format named by formatName
-  /// (a name starting with "RTF", such as "RTF-novariables"). Without withClear the content goes
+  /// Reads x, whose characters are the bytes of an RTF text, in the format named by format_name
+  /// (a name starting with "RTF", such as "RTF-novariables"). Without with_clear the content goes
   /// after what the document holds. False when x does not start with "{\rtf"; it is read anyway.
   /// Throws ERtfError for any other format name.
-  bool LoadFromString(const String& x, std::u16string_view formatName, bool withClear);
+  bool LoadFromString(const String& x, std::u16string_view format_name, bool with_clear);
   /// Puts the cursor at the start of the body text.
   bool CheckHasBody();
   virtual void Clear();
@@ -53,8 +53,8 @@ class TWPCustomRtfEdit {
   TWPAbstractCharAttrInterface& SelectedTextAttr() { return attr_; }
   /// The document ("ANSI": plain text with CR LF line ends; "RTF...": RTF) as Windows-1252
   /// bytes. Throws ERtfError for any other format name.
-  virtual std::string AsANSIString(std::u16string_view formatName, bool onlySelection,
-                                   bool cellsAsParagraphs);
+  virtual std::string AsANSIString(std::u16string_view format_name, bool only_selection,
+                                   bool cells_as_paragraphs);
 
   const WpDocument& Document() const { return doc_; }
   /// The selection as text positions, clipped to the document.
@@ -65,7 +65,7 @@ class TWPCustomRtfEdit {
   TWPCustomRtfEdit() : attr_(*this) {}
 
   WpDocument doc_;
-  std::int32_t selStart_ = 0;
-  std::int32_t selLength_ = 0;
+  std::int32_t sel_start_ = 0;
+  std::int32_t sel_length_ = 0;
   TWPAbstractCharAttrInterface attr_;
 };

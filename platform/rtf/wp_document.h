@@ -7,7 +7,7 @@
 #include "platform/rtf/wp_char_attr.h"
 #include "platform/rtl/string.h"
 
-/// Marks inside WpDocument::text. A TAB is also used for table cell ends (see cellEnds).
+/// Marks inside WpDocument::text. A TAB is also used for table cell ends (see cell_ends).
 inline constexpr char16_t kParagraphEnd = u'\r';
 inline constexpr char16_t kLineBreak = u'\n';
 inline constexpr char16_t kTab = u'\t';
@@ -29,7 +29,7 @@ struct WpDocument {
   /// the structure.
   String text;
   /// Positions of the TABs that close table cells, ascending.
-  std::vector<std::size_t> cellEnds;
+  std::vector<std::size_t> cell_ends;
   /// Runs in ascending start order; the first starts at 0. Empty means default attributes.
   std::vector<WpAttrRun> runs;
 

@@ -75,12 +75,12 @@ std::string CollapseWhitespace(const std::string& s) {
 std::vector<String> Words(const String& text) {
   std::vector<String> words;
   String word;
-  auto isWordChar = [](char16_t c) {
+  auto is_word_char = [](char16_t c) {
     if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     return c != 0xA0 && c != 0xAD && c != 0x3000 && !(c >= 0x2000 && c <= 0x206F);
   };
   for (char16_t c : text) {
-    if (isWordChar(c)) {
+    if (is_word_char(c)) {
       word += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     } else if (!word.empty()) {
       words.push_back(word);
@@ -261,7 +261,7 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
   edit->CheckHasBody();
   EXPECT_TRUE(edit->Document().text == doc.text);
-  EXPECT_EQ(edit->Document().cellEnds, doc.cellEnds);
+  EXPECT_EQ(edit->Document().cell_ends, doc.cell_ends);
   const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
   EXPECT_EQ(ansi, PlainTextToAnsi(plain));
   for (const AnsiText& t : kAnsiTexts) {

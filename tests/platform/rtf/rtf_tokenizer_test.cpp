@@ -16,7 +16,7 @@ std::string Dump(std::string_view rtf) {
       case RtfTokenKind::kGroupClose: out += "} "; break;
       case RtfTokenKind::kControlWord:
         out += "w:" + std::string(t.name);
-        if (t.hasParam) out += "=" + std::to_string(t.param);
+        if (t.has_param) out += "=" + std::to_string(t.param);
         out += ' ';
         break;
       case RtfTokenKind::kControlSymbol: out += "s:" + std::string(1, t.symbol) + ' '; break;
@@ -72,7 +72,8 @@ TEST(TokenizerWide, CharactersBeyondAsciiAreText) {
   BasicRtfTokenizer<char16_t> tokens(u"\\b\u0161\\fs2\u0131 \\\u015C\u017B\u017D{");
   for (auto t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
     if (t.kind == RtfTokenKind::kControlWord)
-      out += "w:" + std::string(t.name.begin(), t.name.end()) + (t.hasParam ? std::to_string(t.param) : "") + " ";
+      out += "w:" + std::string(t.name.begin(), t.name.end()) +
+             (t.has_param ? std::to_string(t.param) : "") + " ";
     else if (t.kind == RtfTokenKind::kText)
       out += "t:" + std::to_string(t.bytes.size()) + " ";
     else if (t.kind == RtfTokenKind::kControlSymbol)

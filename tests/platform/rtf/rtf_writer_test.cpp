@@ -82,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriterOutput, SevenBitAndBalanced) {
   const std::string rtf = RtfOf(u"{{}\\}}ÄÖÜ€\u4e2d\U0001F600\r");
   int depth = 0;
-  int minDepth = 0;
+  int min_depth = 0;
   RtfTokenizer tokens(rtf);
   for (RtfToken t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
     if (t.kind == RtfTokenKind::kGroupOpen) ++depth;
-    if (t.kind == RtfTokenKind::kGroupClose) minDepth = std::min(minDepth, --depth);
+    if (t.kind == RtfTokenKind::kGroupClose) min_depth = std::min(min_depth, --depth);
   }
   EXPECT_EQ(depth, 0);
-  EXPECT_EQ(minDepth, 0);
+  EXPECT_EQ(min_depth, 0);
   for (unsigned char c : rtf) EXPECT_LT(c, 0x80);
 }
 
