@@ -155,7 +155,7 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.key_is_text = tag_ && st.ColumnType(1) == SQLITE_TEXT;
   row.key_known = true;
   row.values.resize(table_.columns.size());
-  for (size_t i = 0; i < table_.columns.size(); ++i) row.values[i] = st.ColumnValue(int(i) + 2);
+  for (size_t i = 0; i < table_.columns.size(); ++i) st.ColumnInto(int(i) + 2, row.values[i]);
 }
 
 int Cursor::ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows) {

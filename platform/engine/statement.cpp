@@ -96,6 +96,39 @@ FieldValue Statement::ColumnValue(int c) const {
   }
 }
 
+void Statement::ColumnInto(int c, FieldValue& out) const {
+  out.i = 0;
+  out.d = 0;
+  switch (ColumnType(c)) {
+    case SQLITE_INTEGER:
+      out.kind = FieldValue::Kind::Integer;
+      out.i = ColumnInt(c);
+      out.d = double(out.i);
+      out.bytes.clear();
+      return;
+    case SQLITE_FLOAT:
+      out.kind = FieldValue::Kind::Real;
+      out.d = ColumnDouble(c);
+      out.bytes.clear();
+      return;
+    case SQLITE_TEXT: {
+      out.kind = FieldValue::Kind::Text;
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+      out.bytes.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(stmt_, c)) : 0);
+      return;
+    }
+    case SQLITE_BLOB: {
+      out.kind = FieldValue::Kind::Blob;
+      std::string_view b = ColumnBlob(c);
+      out.bytes.assign(b.data(), b.size());
+      return;
+    }
+    default:
+      out.kind = FieldValue::Kind::Null;
+      out.bytes.clear();
+  }
+}
+
 int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 int Statement::ColumnType(int c) const { return sqlite3_column_type(stmt_, c); }
 int64_t Statement::ColumnInt(int c) const { return sqlite3_column_int64(stmt_, c); }

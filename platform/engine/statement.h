@@ -45,6 +45,8 @@ class Statement {
   std::string_view ColumnBlob(int col) const;
   /// A column of the current row as a record value, by its storage class.
   FieldValue ColumnValue(int col) const;
+  /// The same into `out`, reusing its buffer.
+  void ColumnInto(int col, FieldValue& out) const;
   std::string ColumnName(int col) const;
   /// Declared type of a result column that is a plain table column, else "".
   std::string ColumnDeclType(int col) const;
