@@ -13,7 +13,7 @@
 #include "host/quillbex.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtl/codepage.h"
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 
 namespace {
 

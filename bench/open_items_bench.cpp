@@ -24,7 +24,7 @@
 #include "host/quillbex.h"
 #include "platform/engine/sql_dialect.h"
 #include "server/open_items_schema.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "bench/host_session.h"
 #include "host/call_frame.h"
 #include "host/quillbex.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 namespace {
 

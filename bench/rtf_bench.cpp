@@ -22,7 +22,7 @@
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_reader.h"
 #include "platform/rtl/codepage.h"
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "host/call_frame.h"
 #include "platform/rtl/sysutils.h"
-#include "tables/AdsOrvQuery.h"
+#include "tables/ads_orv_query.h"
 
 namespace {
 

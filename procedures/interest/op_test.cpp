@@ -5,8 +5,8 @@
 #include "platform/rtl/sysutils.h"
 #include "procedures/interest/interest_arithmetic.h"
 #include "procedures/lookups.h"
-#include "tables/AdsOrvQuery.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_query.h"
+#include "tables/ads_orv_table.h"
 
 namespace {
 

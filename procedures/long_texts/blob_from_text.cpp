@@ -1,7 +1,7 @@
 // SetLangText's conversion: a plain text as RTF in the configured font, into a field of the row
 // the caller is appending. The row is neither posted nor cancelled here.
 #include "host/dm.h"
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 #include "procedures/lookups.h"
 
 void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld) {

@@ -1,6 +1,6 @@
 #include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 
 String GetTextFromRTF(const String& sText) {
   if (!IsRTF(sText)) return sText;  // no document for a text that is not RTF

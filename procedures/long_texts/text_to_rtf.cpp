@@ -1,7 +1,7 @@
 #include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/sysutils.h"
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 
 String ConvertTextToRTF(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold) {
   if (aText.empty()) return String();

@@ -12,7 +12,7 @@
 #include "procedures/open_items/retention_list.h"
 #include "procedures/open_items/row_writer.h"
 #include "procedures/open_items/selection_rules.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 using namespace open_items;
 

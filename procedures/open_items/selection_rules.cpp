@@ -2,7 +2,7 @@
 
 #include "platform/rtl/sysutils.h"
 #include "procedures/lookups.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 namespace open_items {
 

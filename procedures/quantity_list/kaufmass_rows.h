@@ -5,7 +5,7 @@
 
 #include "procedures/quantity_list/reference_positions.h"
 #include "procedures/quantity_list/survey_positions.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 struct TKAufmassLists {
   const TSurveyPositions& ListeDoclineID;

@@ -4,7 +4,7 @@
 #include "platform/data/ads_connection.h"
 #include "procedures/quantity_list/reference_positions.h"
 #include "procedures/quantity_list/survey_positions.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 /// Replaces the list's content with the positions `gtaAufmPos` holds under the scope `Aufmass`
 /// (as passed), then numbers them by the records of `gtaDokObj` (when open) from record 11 on:

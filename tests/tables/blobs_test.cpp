@@ -5,8 +5,8 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
-#include "tables/AdsOrvQuery.h"
-#include "tables/BlobTransfer.h"
+#include "tables/ads_orv_query.h"
+#include "tables/blob_transfer.h"
 #include "tests/tables/orv_fixture.h"
 
 namespace {
@@ -110,8 +110,8 @@ TEST_F(OrvBlobTest, TheLongTextReadsWorkOnAPlainDriverTable) {
   plain.Open();
   plain.AdsGotoRecord(2);
   String text;
-  EXPECT_EQ(AdsBlob::GetBlobLength(plain, u"notiz"), 5);
-  EXPECT_EQ(AdsBlob::GetBlob(plain, u"NOTIZ", text), 5);
+  EXPECT_EQ(blob_transfer::GetBlobLength(plain, u"notiz"), 5);
+  EXPECT_EQ(blob_transfer::GetBlob(plain, u"NOTIZ", text), 5);
   EXPECT_EQ(text, u"Grüße");
 }
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/rtl/exceptions.h"
-#include "tables/MemBuffers.h"
+#include "tables/mem_buffers.h"
 #include "tests/tables/orv_fixture.h"
 
 namespace {
@@ -17,7 +17,7 @@ void ExpectFieldNotFound(const std::function<void()>& call, const char* what) {
 // Owns a buffer from GetStringEx for the length of a test.
 struct WideBuffer {
   char16_t* p;
-  ~WideBuffer() { OrvMem::StrDispose(p); }
+  ~WideBuffer() { mem_buffers::StrDispose(p); }
 };
 
 }  // namespace
@@ -74,7 +74,7 @@ TEST_F(OrvTableTest, TolerantReadersAnswerEmptyForAMissingNameStrictOnesRaise) {
       {"GetDateString", [&] { t.GetDateString(u"FEHLT"); }}, {"Empty", [&] { t.Empty(u"FEHLT"); }},
       {"FieldWidth", [&] { t.FieldWidth(u"FEHLT"); }},     {"FieldDecimals", [&] { t.FieldDecimals(u"FEHLT"); }},
       {"GetMemo", [&] { t.MemDealloc(t.GetMemo(u"FEHLT", 0)); }},
-      {"GetStringEx", [&] { OrvMem::StrDispose(t.GetStringEx(u"FEHLT")); }},
+      {"GetStringEx", [&] { mem_buffers::StrDispose(t.GetStringEx(u"FEHLT")); }},
   };
   for (auto& [what, call] : strict) ExpectFieldNotFound(call, what);
   EXPECT_THROW(t.GetByte(u"FEHLT"), EADSDatabaseError);

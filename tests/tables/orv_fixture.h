@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 #include "tests/support/db_fixture.h"
 
 class OrvTableTest : public DbTest {

@@ -1,5 +1,5 @@
 // The long-text conversions between RTF and plain text, in both forms.
-#include "procedures/long_texts/procs_WP4AEP.h"
+#include "procedures/long_texts/procs_wp4aep.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "procedures/open_items/retention_list.h"
 #include "procedures/open_items/row_writer.h"
 #include "procedures/open_items/selection_rules.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 #include "tests/procedures/open_items/book_fixture.h"
 
 using namespace open_items;

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace OrvMem {
+namespace mem_buffers {
 
 /// A zero-terminated copy of 8-bit text.
 char* AnsiBufferNew(std::string_view text);
@@ -17,4 +17,4 @@ void AnsiBufferDispose(char* buffer);
 char16_t* StrNew(std::u16string_view text);
 void StrDispose(char16_t* buffer);
 
-}  // namespace OrvMem
+}  // namespace mem_buffers

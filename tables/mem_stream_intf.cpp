@@ -1,4 +1,4 @@
-#include "tables/MemStreamIntf.h"
+#include "tables/mem_stream_intf.h"
 
 #include <fstream>
 #include <iterator>

@@ -9,9 +9,9 @@
 
 #include "platform/data/ads_table.h"
 #include "platform/rtl/streams.h"
-#include "tables/MemStreamIntf.h"
+#include "tables/mem_stream_intf.h"
 
-namespace AdsBlob {
+namespace blob_transfer {
 
 /// Byte length of the value; 0 for a null field (the engine is not asked then).
 int32_t GetBlobLength(TAdsExtendedTable& table, const String& field);
@@ -30,4 +30,4 @@ int32_t PutBlob(TAdsDataSet& dataset, const String& field, const String& text);
 int32_t PutBlob(TAdsDataSet& dataset, const String& field, IMemStream& stream);
 int32_t PutBlob(TAdsDataSet& dataset, const String& field, TMemoryStream& stream);
 
-}  // namespace AdsBlob
+}  // namespace blob_transfer

@@ -1,8 +1,8 @@
 #include <initializer_list>
 
 #include "platform/rtl/codepage.h"
-#include "tables/AdsOrvTable.h"
-#include "tables/MemBuffers.h"
+#include "tables/ads_orv_table.h"
+#include "tables/mem_buffers.h"
 
 namespace {
 
@@ -89,15 +89,15 @@ WordBool TAdsOrvTable::Empty(const String& Value) const { return AsWordBool(Fiel
 int32_t TAdsOrvTable::FieldWidth(const String& sField) const { return FieldByName(sField).Size(); }
 
 char16_t* TAdsOrvTable::GetStringEx(const String& sFieldName) const {
-  return OrvMem::StrNew(FieldByName(sFieldName).AsString());
+  return mem_buffers::StrNew(FieldByName(sFieldName).AsString());
 }
 
 char* TAdsOrvTable::GetMemo(const String& sFieldName, int32_t) const {
   std::string text = StringToAnsi(FieldByName(sFieldName).AsString());
-  return text.empty() ? nullptr : OrvMem::AnsiBufferNew(text);
+  return text.empty() ? nullptr : mem_buffers::AnsiBufferNew(text);
 }
 
-void TAdsOrvTable::MemDealloc(char* cpBuff) const { OrvMem::AnsiBufferDispose(cpBuff); }
+void TAdsOrvTable::MemDealloc(char* cpBuff) const { mem_buffers::AnsiBufferDispose(cpBuff); }
 
 char16_t TAdsOrvTable::GetByte(const String& sFieldName) const {
   String s = AdsGetString(sFieldName, optNONE);

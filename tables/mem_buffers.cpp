@@ -1,8 +1,8 @@
-#include "tables/MemBuffers.h"
+#include "tables/mem_buffers.h"
 
 #include <algorithm>
 
-namespace OrvMem {
+namespace mem_buffers {
 
 namespace {
 template <class Char>
@@ -20,4 +20,4 @@ void AnsiBufferDispose(char* buffer) { delete[] buffer; }
 char16_t* StrNew(std::u16string_view text) { return CopyTerminated(text); }
 void StrDispose(char16_t* buffer) { delete[] buffer; }
 
-}  // namespace OrvMem
+}  // namespace mem_buffers

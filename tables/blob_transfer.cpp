@@ -1,4 +1,4 @@
-#include "tables/BlobTransfer.h"
+#include "tables/blob_transfer.h"
 
 #include <functional>
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 
-namespace AdsBlob {
+namespace blob_transfer {
 
 namespace {
 
@@ -94,4 +94,4 @@ int32_t PutBlob(TAdsDataSet& dataset, const String& field, TMemoryStream& stream
   return PutWholeStream(dataset, field, stream);
 }
 
-}  // namespace AdsBlob
+}  // namespace blob_transfer

@@ -1,4 +1,4 @@
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 #include <cstdint>
 #include <exception>

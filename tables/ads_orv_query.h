@@ -7,8 +7,8 @@
 
 #include "platform/data/ads_query.h"
 #include "platform/rtl/streams.h"
-#include "tables/MemStreamIntf.h"
-#include "tables/TruthValues.h"
+#include "tables/mem_stream_intf.h"
+#include "tables/truth_values.h"
 
 namespace AdsOrvQuery {
 enum TAccessMethod { amLocal = 0, amServer = 1 };

@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "platform/rtl/exceptions.h"
-#include "tables/AdsOrvTable.h"
+#include "tables/ads_orv_table.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 // and record maintenance. Each method is a short sequence of driver calls; the driver's errors
 // pass through unless a method says otherwise.
 //
-// The methods are grouped by source file: AdsOrvTable.cpp (position, counting, scope, order),
-// AdsOrvTableFields.cpp, AdsOrvTableBlobs.cpp, AdsOrvTableMaintenance.cpp.
+// The methods are grouped by source file: ads_orv_table.cpp (position, counting, scope, order),
+// ads_orv_table_fields.cpp, ads_orv_table_blobs.cpp, ads_orv_table_maintenance.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/data/ads_table.h"
 #include "platform/rtl/date_time.h"
-#include "tables/MemStreamIntf.h"
-#include "tables/TruthValues.h"
+#include "tables/mem_stream_intf.h"
+#include "tables/truth_values.h"
 
 namespace AdsOrvTable {
 enum TAccessMethod { amLocal = 0, amServer = 1 };
@@ -84,7 +84,7 @@ class TAdsOrvTable : public TAdsTable {
   int32_t GetLong(const String& sFieldName) const;
   TDateTime GetDate(const String& sFieldName) const;
   String GetDateString(const String& sFieldName) const;
-  /// Caller owns the buffer: release it with OrvMem::StrDispose.
+  /// Caller owns the buffer: release it with mem_buffers::StrDispose.
   char16_t* GetStringEx(const String& sFieldName) const;
   /// Caller owns the buffer (null for an empty value): release it with MemDealloc.
   char* GetMemo(const String& sFieldName, int32_t iLineWidth) const;
