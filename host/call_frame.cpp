@@ -1,5 +1,7 @@
 #include "host/call_frame.h"
 
+#include <cassert>
+
 #include "host/quillbex.h"
 #include "platform/engine/errors.h"
 #include "platform/rtl/exceptions.h"
@@ -15,6 +17,22 @@ CurrentModuleScope::CurrentModuleScope(Tdm1* module) : previous_(CurrentDataModu
 CurrentModuleScope::~CurrentModuleScope() { TDataModule::CurrentOfThread() = previous_; }
 
 namespace {
+
+// Marks the module for the length of one call; a second call that finds it marked breaks the
+// rule that calls of one connection come one after the other.
+class OneCallAtATime {
+ public:
+  explicit OneCallAtATime(Tdm1& module) : module_(module) {
+    [[maybe_unused]] const bool was_running = module_.CallRunning.exchange(true);
+    assert(!was_running && "a call of this connection is already running");
+  }
+  ~OneCallAtATime() { module_.CallRunning = false; }
+  OneCallAtATime(const OneCallAtATime&) = delete;
+  OneCallAtATime& operator=(const OneCallAtATime&) = delete;
+
+ private:
+  Tdm1& module_;
+};
 
 // Closes tblInput and tblOutput when the call ends, however it ends: the next call opens them
 // afresh on its own __input and __output, and an appended row that was not posted goes.
@@ -80,6 +98,7 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
   } catch (...) {
     return 1;
   }
+  OneCallAtATime serial(*module);
   CurrentModuleScope scope(module);
   CallTablesCloser closer(*module);
   if (count == RowCount::kOneAfterLookup && pulNumRowsAffected) *pulNumRowsAffected = 1;

@@ -37,6 +37,7 @@ enum class RowCount { kOneAfterLookup, kFromSteps };
 /// Runs a procedure export: looks the connection's module up (5121 when unregistered, nothing
 /// written), makes it current, stores 1 as row count for single-value procedures, and runs
 /// `steps` inside the error frame. `steps` answers the row count for kFromSteps.
+/// REQUIRES: no other call of the same connection runs (see Tdm1::CallRunning).
 uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, RowCount count,
                       const std::function<uint32_t(Tdm1&)>& steps);
 

@@ -2,6 +2,7 @@
 // procedure call of that connection works through its DataConn, tblInput and tblOutput.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "platform/data/ads_connection.h"
@@ -34,6 +35,11 @@ class Tdm1 : public TDataModule {
 
   /// The installation's identifier from the per-user store; '' when none can be had. Never raises.
   String GetTraceKey();
+
+  /// Set while a procedure call of this module's connection runs. The module takes no lock:
+  /// calls of one connection come one after the other, never nested or overlapping on two
+  /// threads (debug builds assert it).
+  std::atomic<bool> CallRunning{false};
 
   /// Whether this module holds the process's settings object.
   bool HoldsAdsSettings() const { return AdsSettings != nullptr; }

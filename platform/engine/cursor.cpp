@@ -110,6 +110,12 @@ Statement& Cursor::Prepared(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it == statements_.end()) {
     if (statements_.size() > 32) {
+#ifndef NDEBUG
+      for (auto& entry : statements_) {
+        entry.second->Release();
+        released_.push_back(std::move(entry.second));
+      }
+#endif
       statements_.clear();
       for (auto& s : shaped_) s.fill(nullptr);
     }

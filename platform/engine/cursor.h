@@ -116,6 +116,8 @@ class Cursor {
     ahead_end_ = false;
   }
   void Reshaped();
+  /// The cached statement of `shape` for the current scope ends, reset.
+  /// REQUIRES: as for Prepared.
   Statement& Shaped(Shape shape, const std::function<std::string()>& sql);
   std::string SelectFrom() const;
   /// Reads up to `limit` rows of the prepared, bound query into `rows`.
@@ -129,6 +131,10 @@ class Cursor {
   bool Ends(Dir dir, CursorRow& out);
   std::string StepSql(Dir dir, const std::string& also) const;
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
+  /// The cached statement of `sql`, reset. The reference is valid until the next call of
+  /// Prepared or Shaped, which may empty the cache.
+  /// REQUIRES: the caller holds no statement from an earlier call when it calls again (debug
+  /// builds keep emptied statements released, so a stale one fails an assertion).
   Statement& Prepared(const std::string& sql);
   void ReadRow(Statement& st, CursorRow& row) const;
   std::string OrderBy(Dir dir) const;
@@ -157,6 +163,9 @@ class Cursor {
   int batch_ = 1;
 
   std::map<std::string, std::unique_ptr<Statement>> statements_;
+#ifndef NDEBUG
+  std::vector<std::unique_ptr<Statement>> released_;  // emptied from the cache, kept to catch stale use
+#endif
   // By shape and by which scope ends exist, so that scopes switched on and off reuse them.
   std::array<std::array<Statement*, 4>, kShapes> shaped_{};
   std::vector<WriteStatement> writes_;

@@ -1,5 +1,7 @@
 #include "platform/engine/statement.h"
 
+#include <cassert>
+
 #include "platform/engine/connection.h"
 #include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
@@ -36,6 +38,14 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
+void Statement::Release() {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  released_ = true;
+}
+
+void Statement::CheckLive() const { assert(!released_ && "statement used after its owner let it go"); }
+
 Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
   other.stmt_ = nullptr;
 }
@@ -43,6 +53,7 @@ Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.s
 void Statement::Fail(int rc) const { RaiseSqlite(db_, rc, stmt_ ? sqlite3_sql(stmt_) : ""); }
 
 bool Statement::Step() {
+  CheckLive();
   if (!stmt_) return false;  // an empty statement (only white space or a comment)
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -52,26 +63,40 @@ bool Statement::Step() {
 }
 
 void Statement::Run() {
+  CheckLive();
   while (Step()) {
   }
 }
 
 void Statement::Reset() {
+  CheckLive();
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
-void Statement::BindNull(int i) { sqlite3_bind_null(stmt_, i); }
-void Statement::BindInt(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-void Statement::BindDouble(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
+void Statement::BindNull(int i) {
+  CheckLive();
+  sqlite3_bind_null(stmt_, i);
+}
+void Statement::BindInt(int i, int64_t v) {
+  CheckLive();
+  sqlite3_bind_int64(stmt_, i, v);
+}
+void Statement::BindDouble(int i, double v) {
+  CheckLive();
+  sqlite3_bind_double(stmt_, i, v);
+}
 void Statement::BindText(int i, std::string_view s) {
+  CheckLive();
   sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 void Statement::BindBlob(int i, const void* data, size_t size) {
+  CheckLive();
   sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
 
 void Statement::BindValue(int i, const FieldValue& v, bool copy) {
+  CheckLive();
   auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
   switch (v.kind) {
     case FieldValue::Kind::Null: return BindNull(i);
@@ -97,6 +122,7 @@ FieldValue Statement::ColumnValue(int c) const {
 }
 
 void Statement::ColumnInto(int c, FieldValue& out) const {
+  CheckLive();
   out.i = 0;
   out.d = 0;
   switch (ColumnType(c)) {

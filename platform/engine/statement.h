@@ -53,10 +53,16 @@ class Statement {
 
   sqlite3_stmt* get() const { return stmt_; }
 
+  /// Finalizes the statement but keeps the object, so that a reference still held somewhere
+  /// fails an assertion at its next use instead of reading freed memory (debug builds).
+  void Release();
+
  private:
   [[noreturn]] void Fail(int rc) const;
+  void CheckLive() const;
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool released_ = false;
 };
 
 /// Runs one or more statements with no result rows; raises like Statement.

@@ -186,3 +186,20 @@ TEST_F(HostTest, GetServerIdOnADamagedStoreAnswersWhatCanBeReadAndReplacesNothin
     }
   }
 }
+
+TEST_F(HostTest, ACallOfAConnectionThatIsAlreadyInACallFailsAnAssertionInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out of this build";
+#endif
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.PrepareCall("", "", "ServerID Char(38)");
+  uint32_t rows = 0;
+  auto nested = [&] {
+    RunProcedure(1, &rows, RowCount::kFromSteps, [&](Tdm1&) { return GetServerID(1, c.handle, &rows); });
+  };
+  EXPECT_DEATH(nested(), "already running");
+  // One after the other is the rule, and it holds.
+  EXPECT_EQ(GetServerID(1, c.handle, &rows), 0u);
+  EXPECT_EQ(GetServerID(1, c.handle, &rows), 0u);
+}

@@ -67,3 +67,16 @@ TEST(Connection, ChangeCountGrowsWithEveryWrittenRow) {
   EXPECT_EQ(conn->Execute(u"INSERT INTO t VALUES (1), (2)"), 2);
   EXPECT_EQ(conn->ChangeCount(), before + 2);
 }
+
+TEST(Statement, AReleasedStatementFailsItsNextUseInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out of this build";
+#endif
+  TempDir dir;
+  auto conn = qb::engine::Connection::Open(dir.File("t.db"));
+  qb::engine::Statement st(conn->db(), "SELECT 1");
+  ASSERT_TRUE(st.Step());
+  st.Release();
+  EXPECT_DEATH(st.Reset(), "let it go");
+  EXPECT_DEATH(st.BindInt(1, 1), "let it go");
+}
