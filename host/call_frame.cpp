@@ -114,8 +114,6 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
 void AnswerFrame(const std::function<void()>& produce, const std::function<void()>& fallback) {
   try {
     produce();
-  } catch (const EMethodMissing&) {
-    throw;
   } catch (...) {
     fallback();
   }

@@ -42,5 +42,5 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
                       const std::function<uint32_t(Tdm1&)>& steps);
 
 /// The answer frame: runs `produce`; when it raises, runs `fallback` instead. Only a failure
-/// of the fallback (or a missing business method) goes on to the error frame.
+/// of the fallback goes on to the error frame.
 void AnswerFrame(const std::function<void()>& produce, const std::function<void()>& fallback);

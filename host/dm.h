@@ -9,7 +9,6 @@
 #include "platform/data/ads_settings.h"
 #include "platform/data/ads_table.h"
 #include "platform/data/data_module.h"
-#include "platform/rtl/exceptions.h"
 
 class Tdm1 : public TDataModule {
  public:
@@ -55,10 +54,3 @@ class Tdm1 : public TDataModule {
 };
 
 using Tdm1Ptr = TDataModule::Ptr<Tdm1>;
-
-/// Raised by a business method this build does not have yet; the call frame reports it as an
-/// error row even where an answer frame would otherwise swallow failures.
-class EMethodMissing : public Exception {
- public:
-  using Exception::Exception;
-};

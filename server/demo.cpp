@@ -33,12 +33,14 @@ int RunDemo(const std::filesystem::path& directory, const std::filesystem::path&
   std::cout << fmt::format("Building {} (libraries from {})\n", db.string(), library_directory.string());
   Server server(db.string(), library_directory);
   auto session = server.Connect();
+  std::cout << "\nThe cumulated quantity list of invoice A4000815 (survey AM4711 of variant S and AM4712):\n";
   int failed = RunScript(*session, std::string(kQuillbexDeclarations) + kOpenItemsSchemaSql + kQuantityListSchemaSql +
-                             kQuantityListDemoSql, format, std::cout, std::cerr);
+                             kQuantityListDemoSql, format, std::cout, std::cerr, Echo::kResults);
   failed += RunLongTextsDemo(*session, format, std::cout, std::cerr);
   failed += RunOpenItemsDemo(*session, format, std::cout, std::cerr);
   std::cout << "\nThe installation's identifier:\n";
-  return failed + RunScript(*session, "EXECUTE PROCEDURE GetServerID();\n", format, std::cout, std::cerr);
+  return failed + RunScript(*session, "EXECUTE PROCEDURE GetServerID();\n", format, std::cout, std::cerr,
+                            Echo::kResults);
 }
 
 }  // namespace qb::server

@@ -12,12 +12,14 @@ void PrintError(std::ostream& err, int64_t code, std::string_view message) {
   err.flush();
 }
 
-int RunScript(Session& session, std::string_view script, OutputFormat format, std::ostream& out, std::ostream& err) {
+int RunScript(Session& session, std::string_view script, OutputFormat format, std::ostream& out, std::ostream& err,
+              Echo echo) {
   int failed = 0;
   auto statements = qb::engine::SplitStatements(script);
   for (size_t i = 0; i < statements.size(); ++i) {
     try {
-      PrintResult(session.Execute(statements[i]), format, out);
+      ResultSet result = session.Execute(statements[i]);
+      if (echo == Echo::kAll || !result.columns.empty()) PrintResult(result, format, out);
     } catch (const ServerError& e) {
       ++failed;
       out.flush();

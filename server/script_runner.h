@@ -14,6 +14,11 @@ namespace qb::server {
 void PrintError(std::ostream& err, int64_t code, std::string_view message);
 
 /// Answers the number of statements that failed.
-int RunScript(Session& session, std::string_view script, OutputFormat format, std::ostream& out, std::ostream& err);
+/// What a script shows of its statements: everything, or only what answers columns (rows and
+/// procedure calls), leaving out the statuses of the others such as "3 rows changed".
+enum class Echo { kAll, kResults };
+
+int RunScript(Session& session, std::string_view script, OutputFormat format, std::ostream& out, std::ostream& err,
+              Echo echo = Echo::kAll);
 
 }  // namespace qb::server

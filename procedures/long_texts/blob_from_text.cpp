@@ -1,13 +1,15 @@
 // SetLangText's conversion: a plain text as RTF in the configured font, into a field of the row
 // the caller is appending. The row is neither posted nor cancelled here.
 #include "host/dm.h"
+#include "platform/engine/errors.h"
+#include "platform/rtl/exceptions.h"
 #include "procedures/long_texts/procs_wp4aep.h"
 #include "procedures/lookups.h"
 
 void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld) {
   const int32_t FontSize = ConfigFontSize();
   const String FontName = ConfigFontName();
-  if (aTable == nullptr) throw EADSDatabaseError(5121, u"GetBlobFromText: keine Tabelle");
+  if (aTable == nullptr) throw EADSDatabaseError(qb::engine::kErrMisuse, u"GetBlobFromText: keine Tabelle");
   TField& field = aTable->FieldByName(Feld);  // a missing field fails before any conversion
   field.SetAsString(ConvertTextToRTF(Text, FontName, float(FontSize), clBlack, false));
 }

@@ -118,6 +118,9 @@ TEST_F(CliTest, DemoRebuildsItsDatabase) {
       EXPECT_EQ(first_lines[i + 2], "EXECUTE PROCEDURE GetServerID: 1 row");
     }
   ASSERT_TRUE(IsGuidText(id)) << first.out;
+  // It shows what the procedures answer, not the statuses of the statements that build its data.
+  EXPECT_EQ(first.out.find(" changed\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("EXECUTE PROCEDURE GetOpData: "), std::string::npos) << first.out;
 
   db_ = dir + "/demo.db";
   Outcome calls = Run(

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/rtl/exceptions.h"
 #include "procedures/quantity_list/position_list_fill.h"
 #include "tests/procedures/quantity_list/quantity_list_fixture.h"
 
