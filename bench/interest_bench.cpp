@@ -9,41 +9,27 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "bench/figures.h"
 #include "bench/host_session.h"
 #include "host/call_frame.h"
-#include "platform/data/ads_table.h"
+#include "platform/engine/sql_dialect.h"
 #include "platform/rtl/date_time.h"
+#include "server/open_items_schema.h"
 
 namespace {
 
 constexpr int64_t kSmall = 10'000;
 constexpr int64_t kLarge = 100'000;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
-std::string DbPath(int64_t items) {
-  const char* d = std::getenv("QB_BENCH_DATA");
-  std::filesystem::path dir = d && *d ? d : ".";
-  std::filesystem::create_directories(dir);
-  return (dir / ("interest_v1_" + std::to_string(items) + ".db")).string();
-}
+std::string DbPath(int64_t items) { return BenchDataPath("interest_v2_" + std::to_string(items) + ".db"); }
 
-void BuildBook(int64_t items) {
-  const std::string path = DbPath(items);
-  if (std::filesystem::exists(path)) return;
+void Build(const std::string& path, int64_t items) {
   HostSession session(path);
   auto& c = session.conn();
+  for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) c.ExecuteUtf8(st);
   c.ExecuteUtf8("BEGIN");
-  c.ExecuteUtf8(
-      "CREATE TABLE OP (BUCHID Char(12), LFDNR Char(12), OPTYP Char(2), BUCHTEXT Char(40), BELEGNR Char(20), "
-      "PROJEKT Char(20), SOLL Char(10), HABEN Char(10), BRUTTO Double, NETTO Double, STEUER Double, OFFEN Double, "
-      "BEZAHLT Double, MINDERUNG Double, SKONTOI1 Double, SKONTOI2 Double, GEAENDERT Double, FAELLIG Date, "
-      "BELEDDAT Date, ERFASSD Date, NMAHNUNG Date, SKONTOBIS Date, MAHN1 Date, MAHN2 Date, MAHN3 Date, MAHN4 Date, "
-      "MAHNST Integer, USER Integer, ERLEDIGT Logical, ISNETTO Logical, RABUCHEXP Double)");
-  c.ExecuteUtf8(
-      "CREATE TABLE OPBUCH (BUCHID Integer, OPID Char(10), LFD Integer, OPTYP Char(2), UPTYP Char(1), "
-      "SOLL Char(10), HABEN Char(10), BELEGNR Char(20), BUCHTEXT Char(40), USTSCHL Char(4), BETRAG Double, "
-      "DATEVEXP Double, BUCHDATE Date, WERTDATE Date)");
   const std::string n = std::to_string(items);
   c.ExecuteUtf8("INSERT INTO OP (BUCHID, BELEGNR, BRUTTO, FAELLIG, MAHNST) WITH RECURSIVE k(i) AS "
                 "(SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n + ") "
@@ -54,12 +40,10 @@ void BuildBook(int64_t items) {
                 "SELECT i, printf('%d', 1 + i / 3), 1 + i % 3, 100 * (1 + i % 3), "
                 "date('2019-06-01', '+' || ((1 + i / 3) % 300 + 10 * (1 + i % 3)) || ' days') FROM k");
   c.ExecuteUtf8("COMMIT");
-  TAdsTable tags;
-  tags.AdsConnection = session.module().DataConn.get();
-  tags.TableName = u"OPBUCH";
-  tags.Open();
-  tags.AdsCreateIndex(u"", u"SOPID", u"'4'+OPID+STR(LFD,3)", u"", u"", 0);
-  tags.Close();
+}
+
+void BuildBook(int64_t items) {
+  BuildOnce(DbPath(items), [&](const std::string& tmp) { Build(tmp, items); });
 }
 
 void BM_OPTest(benchmark::State& state) {

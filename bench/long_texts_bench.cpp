@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "bench/figures.h"
 #include "bench/host_session.h"
 #include "host/quillbex.h"
@@ -22,12 +23,7 @@ constexpr int64_t kSmallText = 100 * 1024;
 constexpr int64_t kLargeText = 1024 * 1024;
 constexpr int kRepetitions = 5;
 
-std::string DbPath() {
-  const char* d = std::getenv("QB_BENCH_DATA");
-  std::filesystem::path dir = d && *d ? d : ".";
-  std::filesystem::create_directories(dir);
-  return (dir / "long_texts.db").string();
-}
+std::string DbPath() { return BenchDataPath("long_texts.db"); }
 
 // A document as word processors write it: most of its bytes are formatting (paragraph and
 // character properties, revision ids), about a quarter is text, with umlauts as \'hh, and a

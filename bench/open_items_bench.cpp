@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/bench_data.h"
 #include "bench/figures.h"
 #include "bench/host_session.h"
 #include "host/call_frame.h"
@@ -32,23 +33,14 @@ constexpr int64_t kSmall = 10'000;
 constexpr int64_t kLarge = 100'000;
 constexpr int kRepetitions = 3;
 
-std::string DbPath(int64_t items) {
-  const char* d = std::getenv("QB_BENCH_DATA");
-  std::filesystem::path dir = d && *d ? d : ".";
-  std::filesystem::create_directories(dir);
-  return (dir / ("open_items_v2_" + std::to_string(items) + ".db")).string();
-}
+std::string DbPath(int64_t items) { return BenchDataPath("open_items_v2_" + std::to_string(items) + ".db"); }
 
 // Item i: document R<i - i%4/3> (every fourth item shares the document and party of the one
 // before: a merge); every 20th a credit of one of 2,000 parties; every 100th a retention on the
 // document before it; the others alternate types 0 and 1. Nine documents in ten have an invoice,
 // one invoice in fifty is not printed. Three bookings per item, the second of type 2.
 void BuildBook(int64_t items) {
-  const std::string path = DbPath(items);
-  if (std::filesystem::exists(path)) return;
-  const std::string tmp = path + ".tmp";
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(tmp + suffix);
-  {
+  BuildOnce(DbPath(items), [&](const std::string& tmp) {
     HostSession session(tmp);
     auto& c = session.conn();
     for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) c.ExecuteUtf8(st);
@@ -83,9 +75,7 @@ void BuildBook(int64_t items) {
              "COMMIT",
          })
       c.ExecuteUtf8(sql);
-  }
-  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(tmp + suffix);
-  std::filesystem::rename(tmp, path);
+  });
 }
 
 int64_t ReportRows(HostSession& session) {

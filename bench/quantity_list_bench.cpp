@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "bench/figures.h"
 #include "bench/host_session.h"
 #include "host/call_frame.h"
@@ -29,19 +30,10 @@ constexpr int64_t kLarge = 40;
 constexpr int kRepetitions = 5;
 constexpr int64_t kRowsPerSurvey = 960;
 
-std::string DbPath(int64_t surveys) {
-  const char* d = std::getenv("QB_BENCH_DATA");
-  std::filesystem::path dir = d && *d ? d : ".";
-  std::filesystem::create_directories(dir);
-  return (dir / ("quantity_list_v1_" + std::to_string(surveys) + ".db")).string();
-}
+std::string DbPath(int64_t surveys) { return BenchDataPath("quantity_list_v1_" + std::to_string(surveys) + ".db"); }
 
 void BuildDocument(int64_t surveys) {
-  const std::string path = DbPath(surveys);
-  if (std::filesystem::exists(path)) return;
-  const std::string tmp = path + ".tmp";
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(tmp + suffix);
-  {
+  BuildOnce(DbPath(surveys), [&](const std::string& tmp) {
     HostSession session(tmp);
     auto& c = session.conn();
     const std::string s = std::to_string(surveys);
@@ -83,9 +75,7 @@ void BuildDocument(int64_t surveys) {
              "CREATE INDEX OLD_AUFMID ON AUFMPOS (AUFMID+STR(POSLINEID,10))",
          })
       c.ExecuteUtf8(sql);
-  }
-  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(tmp + suffix);
-  std::filesystem::rename(tmp, path);
+  });
 }
 
 constexpr const char* kKAufmass =

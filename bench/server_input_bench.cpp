@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "bench/figures.h"
 #include "platform/engine/connection.h"
 #include "platform/engine/statement.h"
@@ -25,8 +26,7 @@ constexpr int64_t kSmallLines = 20'000;
 constexpr int64_t kLargeLines = 200'000;
 
 std::filesystem::path WorkDir() {
-  const char* d = std::getenv("QB_BENCH_DATA");
-  std::filesystem::path dir = std::filesystem::path(d && *d ? d : ".") / "server_input";
+  std::filesystem::path dir = BenchDataPath("server_input");
   std::filesystem::create_directories(dir);
   return dir;
 }

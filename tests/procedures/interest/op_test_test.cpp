@@ -4,8 +4,9 @@
 #include <map>
 
 #include "host/call_frame.h"
-#include "platform/data/ads_table.h"
+#include "platform/engine/sql_dialect.h"
 #include "procedures/interest/interest_arithmetic.h"
+#include "server/open_items_schema.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -45,21 +46,7 @@ class OPTestTest : public HostTest {
     client_ = &Connect();
     ASSERT_EQ(Start(1, *client_), 0u);
     module_ = AEPSessionMgr->GetDM(1);
-    Sql("CREATE TABLE OP (BUCHID Char(12), LFDNR Char(12), OPTYP Char(2), BUCHTEXT Char(40), BELEGNR Char(20), "
-        "PROJEKT Char(20), SOLL Char(10), HABEN Char(10), BRUTTO Double, NETTO Double, STEUER Double, "
-        "OFFEN Double, BEZAHLT Double, MINDERUNG Double, SKONTOI1 Double, SKONTOI2 Double, GEAENDERT Double, "
-        "FAELLIG Date, BELEDDAT Date, ERFASSD Date, NMAHNUNG Date, SKONTOBIS Date, MAHN1 Date, MAHN2 Date, "
-        "MAHN3 Date, MAHN4 Date, MAHNST Integer, USER Integer, ERLEDIGT Logical, ISNETTO Logical, "
-        "RABUCHEXP Double)");
-    Sql("CREATE TABLE OPBUCH (BUCHID Integer, OPID Char(10), LFD Integer, OPTYP Char(2), UPTYP Char(1), "
-        "SOLL Char(10), HABEN Char(10), BELEGNR Char(20), BUCHTEXT Char(40), USTSCHL Char(4), BETRAG Double, "
-        "DATEVEXP Double, BUCHDATE Date, WERTDATE Date)");
-    TAdsTable tags;
-    tags.AdsConnection = module_->DataConn.get();
-    tags.TableName = u"OPBUCH";
-    tags.Open();
-    tags.AdsCreateIndex(u"", u"SOPID", u"'4'+OPID+STR(LFD,3)", u"", u"", 0);
-    tags.Close();
+    for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) Sql(st);
     PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
   }
 
