@@ -23,6 +23,17 @@ void FigureReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
 }
 
+int RunFigures(int argc, char** argv, const std::function<void()>& prepare,
+               const std::function<bool(FigureReporter&)>& figures) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  prepare();
+  FigureReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return figures(reporter) ? 0 : 1;
+}
+
 bool Figure(const char* name, double numerator, double denominator, double limit) {
   const double ratio = denominator > 0 ? numerator / denominator : 0;
   const bool ok = denominator > 0 && numerator > 0 && ratio <= limit;

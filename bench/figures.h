@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ class FigureReporter : public benchmark::ConsoleReporter {
 
 /// Runs `b` `times` times and reports the fastest as the aggregate "min" that figures use.
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* b, int times);
+
+/// A benchmark program's main: initialises the library, runs `prepare` (build data, register
+/// benchmarks), runs them with a FigureReporter and hands it to `figures`, which prints the figure
+/// lines and answers whether all pass. Answers the exit status.
+int RunFigures(int argc, char** argv, const std::function<void()>& prepare,
+               const std::function<bool(FigureReporter&)>& figures);
 
 /// Prints the figure line; true when numerator / denominator is within the limit.
 bool Figure(const char* name, double numerator, double denominator, double limit);

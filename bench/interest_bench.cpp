@@ -69,14 +69,13 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (int64_t n : {kSmall, kLarge}) BuildBook(n);
-  Register();
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const bool ok = Figure("optest_growth", reporter.time[Arg("BM_OPTest", kLarge)],
-                         reporter.time[Arg("BM_OPTest", kSmall)], 12.0);
-  return ok ? 0 : 1;
+  return RunFigures(
+      argc, argv,
+      [] {
+        for (int64_t n : {kSmall, kLarge}) BuildBook(n);
+        Register();
+      },
+      [](FigureReporter& r) {
+        return Figure("optest_growth", r.time[Arg("BM_OPTest", kLarge)], r.time[Arg("BM_OPTest", kSmall)], 12.0);
+      });
 }

@@ -117,16 +117,17 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::filesystem::remove(DbPath());
-  Register();
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  bool ok = Figure("langtext_vs_reader", reporter.time[Arg("BM_GetLangText", kRtfBytes)],
-                   reporter.time[Arg("BM_Reader", kRtfBytes)], 1.5);
-  ok = Figure("setlangtext_growth", reporter.time[Arg("BM_SetLangText", kLargeText)],
-              reporter.time[Arg("BM_SetLangText", kSmallText)], 12.0) && ok;
-  return ok ? 0 : 1;
+  return RunFigures(
+      argc, argv,
+      [] {
+        std::filesystem::remove(DbPath());
+        Register();
+      },
+      [](FigureReporter& r) {
+        bool ok = Figure("langtext_vs_reader", r.time[Arg("BM_GetLangText", kRtfBytes)],
+                         r.time[Arg("BM_Reader", kRtfBytes)], 1.5);
+        ok = Figure("setlangtext_growth", r.time[Arg("BM_SetLangText", kLargeText)],
+                    r.time[Arg("BM_SetLangText", kSmallText)], 12.0) && ok;
+        return ok;
+      });
 }

@@ -267,18 +267,19 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (int64_t n : {kSmall, kLarge}) BuildBook(n);
-  Register();
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double large = reporter.time[Arg("BM_GetOpData", kLarge)];
-  bool ok = Figure("getopdata_growth", large, reporter.time[Arg("BM_GetOpData", kSmall)], 12.0);
-  ok = Figure("getopdata_vs_engine", large, reporter.time[Arg("BM_EngineWork", kLarge)], 2.0) && ok;
-  auto& c = reporter.counter;
-  ok = Figure("getopdata_memory", c[Arg("BM_GetOpData", kLarge)]["heap_peak"], c[Arg("BM_GetOpData", kSmall)]["heap_peak"],
-              1.5) && ok;
-  return ok ? 0 : 1;
+  return RunFigures(
+      argc, argv,
+      [] {
+        for (int64_t n : {kSmall, kLarge}) BuildBook(n);
+        Register();
+      },
+      [](FigureReporter& r) {
+        const double large = r.time[Arg("BM_GetOpData", kLarge)];
+        bool ok = Figure("getopdata_growth", large, r.time[Arg("BM_GetOpData", kSmall)], 12.0);
+        ok = Figure("getopdata_vs_engine", large, r.time[Arg("BM_EngineWork", kLarge)], 2.0) && ok;
+        auto& c = r.counter;
+        ok = Figure("getopdata_memory", c[Arg("BM_GetOpData", kLarge)]["heap_peak"], c[Arg("BM_GetOpData", kSmall)]["heap_peak"],
+                    1.5) && ok;
+        return ok;
+      });
 }

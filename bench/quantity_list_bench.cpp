@@ -293,17 +293,18 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (int64_t n : {kSmall, kLarge}) BuildDocument(n);
-  Register();
-  FigureReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const double large = reporter.time[Arg("BM_GetAufmassData", kLarge)];
-  bool ok = Figure("aufmass_growth", large, reporter.time[Arg("BM_GetAufmassData", kSmall)], 12.0);
-  ok = Figure("aufmass_vs_engine", large, reporter.time[Arg("BM_EngineWork", kLarge)], 2.0) && ok;
-  std::printf("info engine_growth ratio=%.2f (the engine work alone, S = 40 over S = 4)\n",
-              reporter.time[Arg("BM_EngineWork", kLarge)] / reporter.time[Arg("BM_EngineWork", kSmall)]);
-  return ok ? 0 : 1;
+  return RunFigures(
+      argc, argv,
+      [] {
+        for (int64_t n : {kSmall, kLarge}) BuildDocument(n);
+        Register();
+      },
+      [](FigureReporter& r) {
+        const double large = r.time[Arg("BM_GetAufmassData", kLarge)];
+        bool ok = Figure("aufmass_growth", large, r.time[Arg("BM_GetAufmassData", kSmall)], 12.0);
+        ok = Figure("aufmass_vs_engine", large, r.time[Arg("BM_EngineWork", kLarge)], 2.0) && ok;
+        std::printf("info engine_growth ratio=%.2f (the engine work alone, S = 40 over S = 4)\n",
+                    r.time[Arg("BM_EngineWork", kLarge)] / r.time[Arg("BM_EngineWork", kSmall)]);
+        return ok;
+      });
 }
