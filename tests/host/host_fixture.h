@@ -80,3 +80,19 @@ class HostTest : public ::testing::Test {
   std::vector<uint32_t> started_;
   std::deque<ClientConnection> clients_;
 };
+
+/// One client connection, started as connection 1, and its data module.
+class StartedModuleTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    client_ = &Connect();
+    ASSERT_EQ(Start(1, *client_), 0u);
+    module_ = AEPSessionMgr->GetDM(1);
+    ASSERT_NE(module_, nullptr);
+  }
+  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
+
+  ClientConnection* client_ = nullptr;
+  Tdm1* module_ = nullptr;
+};

@@ -7,24 +7,13 @@
 
 namespace {
 
-class LookupsTest : public HostTest {
+class LookupsTest : public StartedModuleTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    client_ = &Connect();
-    ASSERT_EQ(Start(1, *client_), 0u);
-    module_ = AEPSessionMgr->GetDM(1);
-    ASSERT_NE(module_, nullptr);
-  }
-  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
   void MakeConfig() { Sql("CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))"); }
   void SetConfig(const std::string& key, const std::string& value_sql) {
     Sql("DELETE FROM config WHERE PARAM_ID = '" + key + "'");
     Sql("INSERT INTO config VALUES ('DEFAULTWERTE', '" + key + "', " + value_sql + ")");
   }
-
-  ClientConnection* client_ = nullptr;
-  Tdm1* module_ = nullptr;
 };
 
 TEST(FillBlancTest, PadsInFrontOrBehindAndNeverShortens) {

@@ -39,18 +39,14 @@ TEST(InterestArithmeticTest, PeriodInterestOnAYearOf360Days) {
   EXPECT_DOUBLE_EQ(PeriodInterest(360, 1, 10), 0.1);
 }
 
-class OPTestTest : public HostTest {
+class OPTestTest : public StartedModuleTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    client_ = &Connect();
-    ASSERT_EQ(Start(1, *client_), 0u);
-    module_ = AEPSessionMgr->GetDM(1);
+    StartedModuleTest::SetUp();
     for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) Sql(st);
     PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
   }
 
-  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
   void PrepareOutput(const std::string& columns) { client_->PrepareCall("", "", columns); }
   void Item(const std::string& buchid, const std::string& belegnr, double brutto, const std::string& faellig,
             const std::string& mahnst) {
@@ -74,9 +70,6 @@ class OPTestTest : public HostTest {
     while (st.Step()) rows[st.ColumnText(0)] = st.ColumnText(1) + "|" + st.ColumnText(2);
     return rows;
   }
-
-  ClientConnection* client_ = nullptr;
-  Tdm1* module_ = nullptr;
 };
 
 TEST_F(OPTestTest, EmptyBookGivesNoRowAndSucceeds) {

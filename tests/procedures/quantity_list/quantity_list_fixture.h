@@ -10,17 +10,8 @@
 #include "platform/engine/catalog.h"
 #include "tests/host/host_fixture.h"
 
-class QuantityListTest : public HostTest {
+class QuantityListTest : public StartedModuleTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    client_ = &Connect();
-    ASSERT_EQ(Start(1, *client_), 0u);
-    module_ = AEPSessionMgr->GetDM(1);
-    ASSERT_NE(module_, nullptr);
-  }
-
-  void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }
   void Tag(const std::string& table, const std::string& name, const std::string& expression) {
     qb::engine::IndexTag tag;
     tag.name = name;
@@ -96,7 +87,4 @@ class QuantityListTest : public HostTest {
     }
     return out;
   }
-
-  ClientConnection* client_ = nullptr;
-  Tdm1* module_ = nullptr;
 };
