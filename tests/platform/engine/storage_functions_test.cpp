@@ -5,40 +5,11 @@
 
 #include "platform/engine/connection.h"
 #include "platform/engine/statement.h"
+#include "tests/support/calendar.h"
 #include "tests/support/exhaustive.h"
 #include "tests/support/temp_db.h"
 
 using namespace qb::engine;
-
-namespace {
-
-// A calendar walked one day at a time, independent of the conversions under test.
-struct Calendar {
-  int y = 1, m = 1, d = 1;
-  void Next() {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-    if (++d > (m == 2 && leap ? 29 : kDays[m - 1])) {
-      d = 1;
-      if (++m > 12) m = 1, ++y;
-    }
-  }
-};
-
-void Put(char* p, int value, int digits) {
-  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
-}
-
-// "YYYY-MM-DD HH:MM:SS.mmm".
-std::string Text(int y, int m, int d, int64_t ms) {
-  char buf[] = "0000-00-00 00:00:00.000";
-  Put(buf, y, 4), Put(buf + 5, m, 2), Put(buf + 8, d, 2);
-  Put(buf + 11, int(ms / 3600000), 2), Put(buf + 14, int(ms / 60000 % 60), 2);
-  Put(buf + 17, int(ms / 1000 % 60), 2), Put(buf + 20, int(ms % 1000), 3);
-  return buf;
-}
-
-}  // namespace
 
 TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
   TempDir dir;
@@ -57,7 +28,7 @@ TEST(StorageFunctions, EveryDayIsStoredAsItsCalendarDateWithItsTimeOfDay) {
   while (st.Step()) {
     int64_t n = st.ColumnInt(0), ms = st.ColumnInt(1);
     for (; day < n; ++day) c.Next();
-    std::string want = Text(c.y, c.m, c.d, ms);
+    std::string want = CalendarText(c.y, c.m, c.d, ms);
     ++rows;
     if (n == 0) continue;  // 30.12.1899 00:00 is the empty value
     std::string date = st.ColumnText(2), stamp = st.ColumnText(3);

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/calendar.h"
 #include "tests/support/exhaustive.h"
 
 namespace {
@@ -109,33 +110,6 @@ TEST(DateTime, SettingsChangeSafelyWhileOthersRead) {
 
 namespace {
 
-// A calendar walked one day at a time, independent of the conversions under test.
-struct Calendar {
-  int y = 1, m = 1, d = 1;
-  void Next() {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-    int last = m == 2 && leap ? 29 : kDays[m - 1];
-    if (++d > last) {
-      d = 1;
-      if (++m > 12) m = 1, ++y;
-    }
-  }
-};
-
-void Put(char* p, int value, int digits) {
-  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = char('0' + value % 10);
-}
-
-// "YYYY-MM-DD HH:MM:SS.mmm" of a calendar day and a millisecond of the day.
-std::string Text(int y, int m, int d, int64_t ms) {
-  char buf[] = "0000-00-00 00:00:00.000";
-  Put(buf, y, 4), Put(buf + 5, m, 2), Put(buf + 8, d, 2);
-  Put(buf + 11, int(ms / 3600000), 2), Put(buf + 14, int(ms / 60000 % 60), 2);
-  Put(buf + 17, int(ms / 1000 % 60), 2), Put(buf + 20, int(ms % 1000), 3);
-  return buf;
-}
-
 // Day plus a time of day by the class library's sign rule: the fraction away from zero.
 TDateTime Value(int64_t day, int64_t ms) {
   double t = double(ms) / 86400000.0;
@@ -150,7 +124,7 @@ TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
   for (int64_t day = -693593; day <= 2958465; ++day, c.Next()) {
     if ((day + 693593) % kExhaustiveStride != 0) continue;
     int64_t ms = (day * 7919 + int64_t(86400000) * 100) % 86400000;  // a different time on each day
-    std::string text = Text(c.y, c.m, c.d, ms);
+    std::string text = CalendarText(c.y, c.m, c.d, ms);
     TDateTime v = Value(day, ms);
     ASSERT_EQ(TryEncodeDate(c.y, c.m, c.d), std::optional<TDateTime>(double(day))) << text;
     ASSERT_EQ(DateToIso(double(day)), text.substr(0, 10));
@@ -160,7 +134,7 @@ TEST(DateTime, EveryDayRoundTripsWithATimeOfDay) {
     int y, m, d, h, mi, s, msec;
     DecodeDate(v, y, m, d);
     DecodeTime(v, h, mi, s, msec);
-    ASSERT_EQ(Text(y, m, d, ((h * 60 + mi) * 60 + s) * 1000 + msec), text);
+    ASSERT_EQ(CalendarText(y, m, d, ((h * 60 + mi) * 60 + s) * 1000 + msec), text);
     ++checked;
   }
   EXPECT_EQ(c.y * 10000 + c.m * 100 + c.d, 100000101);  // walked past 31.12.9999
@@ -188,7 +162,7 @@ TEST(DateTime, EveryMillisecondOfADayRoundTrips) {
         ASSERT_EQ(std::tie(h, mi, se, ml), std::tie(hour, minute, second, msec)) << ms;
       }
       if (ms % (37 * step) != 0) continue;
-      std::string want = Text(day > 0 ? 2024 : 1899, 12, day > 0 ? 31 : 29, ms);
+      std::string want = CalendarText(day > 0 ? 2024 : 1899, 12, day > 0 ? 31 : 29, ms);
       std::string text = DateTimeToIso(v);
       if (text != want) {
         ASSERT_EQ(text, want);
