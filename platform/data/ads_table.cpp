@@ -324,7 +324,8 @@ void TAdsExtendedTable::ApplyFilter() {
     return;
   }
   auto schema = qb::engine::SchemaOf(cursor_->table());
-  cursor_->SetFilter(qb::xbase::ToSqlCondition(qb::xbase::Expression(filter_, schema)));
+  qb::xbase::Expression e(filter_, schema);
+  cursor_->SetFilter(qb::xbase::ToSqlCondition(e), qb::xbase::ImpliedFieldStarts(e));
 }
 
 void TAdsExtendedTable::SetFilter(const String& expression) {

@@ -15,6 +15,9 @@ constexpr int kMaxBatch = 256;
 constexpr int kScopeBatch = 8;
 // Appended to a scope's upper end so that every key starting with it sorts below.
 constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
+// Appended to a text, an exclusive upper end for every text that starts with it: no byte of
+// UTF-8 is 0xFF.
+constexpr char kAfterAll[] = "\xFF";
 
 }  // namespace
 
@@ -36,8 +39,10 @@ void Cursor::SetNaturalOrder() {
   case_insensitive_ = false;
   numeric_key_ = false;
   descending_ = false;
+  key_lead_.reset();
   lo_.reset();
   hi_.reset();
+  FilterRange();
   select_list_ = "rowid, ''";
   for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
   Reshaped();
@@ -55,8 +60,10 @@ void Cursor::SetIndexOrder(const IndexTag& tag) {
   case_insensitive_ = expr.CaseInsensitive();
   numeric_key_ = expr.Type() == xbase::XType::Numeric;
   descending_ = tag.descending;
+  key_lead_ = xbase::KeyLeadingField(expr);
   lo_.reset();
   hi_.reset();
+  FilterRange();
   select_list_ = "rowid, " + key_sql_;
   for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
   Reshaped();
@@ -68,9 +75,27 @@ void Cursor::SetReversed(bool reversed) {
   Reshaped();
 }
 
-void Cursor::SetFilter(std::string where_sql) {
+void Cursor::SetFilter(std::string where_sql, std::vector<xbase::FieldStart> starts) {
   filter_sql_ = std::move(where_sql);
+  filter_starts_ = std::move(starts);
+  FilterRange();
   Reshaped();
+}
+
+void Cursor::FilterRange() {
+  range_lo_.reset();
+  range_hi_.reset();
+  if (!tag_ || !key_lead_ || filter_sql_.empty()) return;
+  // The key's first `width` characters are the padded field; the longest start says most.
+  const int width = std::min(key_lead_->width, key_width_);
+  const String* best = nullptr;
+  for (const auto& s : filter_starts_)
+    if (s.field == key_lead_->field && !s.text.empty() && int(s.text.size()) <= width &&
+        (!best || s.text.size() > best->size()))
+      best = &s.text;
+  if (!best) return;
+  range_lo_ = StringToUtf8(*best);
+  range_hi_ = *range_lo_ + kAfterAll;
 }
 
 std::string Cursor::NormalKey(const std::string& text) const {
@@ -91,16 +116,24 @@ bool Cursor::OutsideScope(const CursorRow& row) const {
   return (lo_ && row.key < *lo_) || (hi_ && row.key > *hi_);
 }
 
-std::string Cursor::Conditions(bool filter, bool scope) const {
+std::string Cursor::Conditions(bool filter, bool scope, RangeEnds range) const {
   std::string w = "1";
   if (!cond_sql_.empty()) w += " AND (" + cond_sql_ + ")";
   if (filter && !filter_sql_.empty()) w += " AND (" + filter_sql_ + ")";
+  if (filter && range_lo_) {
+    if (range == RangeEnds::kBoth || range == RangeEnds::kLower) w += " AND " + key_sql_ + " >= :flo";
+    if (range == RangeEnds::kBoth || range == RangeEnds::kUpper) w += " AND " + key_sql_ + " < :fhi";
+  }
   if (scope && lo_) w += " AND " + key_sql_ + " >= :lo";
   if (scope && hi_) w += " AND " + key_sql_ + " <= :hi";
   return w;
 }
 
 void Cursor::BindConditions(Statement& st, bool scope) const {
+  if (range_lo_) {
+    if (int i = sqlite3_bind_parameter_index(st.get(), ":flo")) st.BindText(i, *range_lo_);
+    if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
+  }
   if (!scope) return;
   if (lo_) st.BindText(sqlite3_bind_parameter_index(st.get(), ":lo"), *lo_);
   if (hi_) st.BindText(sqlite3_bind_parameter_index(st.get(), ":hi"), *hi_);
@@ -206,7 +239,7 @@ bool Cursor::Last(CursorRow& out) { return Ends(Dir::kBackward, out); }
 std::string Cursor::StepSql(Dir dir, const std::string& also) const {
   bool up = (dir == Dir::kForward) != descending_;
   std::string cmp = up ? " > " : " < ";
-  std::string where = " WHERE " + Conditions(true, true) + also;
+  std::string where = " WHERE " + Conditions(true, true, up ? RangeEnds::kUpper : RangeEnds::kLower) + also;
   if (!tag_) return SelectFrom() + where + " AND rowid" + cmp + ":r" + OrderBy(dir) + " LIMIT :n";
   // One statement, two index ranges: the rest of the current key (in record order, so the
   // index is read as it lies), then the keys after it. A row-value comparison cannot be
@@ -272,8 +305,8 @@ bool Cursor::Fetch(int64_t rowid, CursorRow& out) {
 }
 
 bool Cursor::FetchQualified(int64_t rowid, CursorRow& out) {
-  Statement& st =
-      Shaped(kQualifiedShape, [&] { return SelectFrom() + " WHERE rowid = :r AND " + Conditions(true, true); });
+  Statement& st = Shaped(kQualifiedShape,
+                         [&] { return SelectFrom() + " WHERE rowid = :r AND " + Conditions(true, true, RangeEnds::kNone); });
   BindConditions(st, true);
   BindNamed(st, ":r", rowid);
   bool found = st.Step();
@@ -284,7 +317,8 @@ bool Cursor::FetchQualified(int64_t rowid, CursorRow& out) {
 }
 
 bool Cursor::Qualifies(int64_t rowid) {
-  Statement& st = Prepared("SELECT 1 FROM " + table_.SqlName() + " WHERE rowid = :r AND " + Conditions(true, true));
+  Statement& st =
+      Prepared("SELECT 1 FROM " + table_.SqlName() + " WHERE rowid = :r AND " + Conditions(true, true, RangeEnds::kNone));
   BindConditions(st, true);
   BindNamed(st, ":r", rowid);
   bool ok = st.Step();
@@ -302,7 +336,8 @@ bool Cursor::Seek(const std::string& key_text, bool soft, CursorRow& out, bool& 
   }
   batch_ = 1;
   Statement& st = Shaped(kSeekShape, [&] {
-    return SelectFrom() + " WHERE " + Conditions(true, true) + " AND " + key_sql_ + (descending_ ? " <= :s" : " >= :s") +
+    return SelectFrom() + " WHERE " + Conditions(true, true, descending_ ? RangeEnds::kLower : RangeEnds::kUpper) + " AND " +
+           key_sql_ + (descending_ ? " <= :s" : " >= :s") +
            OrderBy(Dir::kForward) + " LIMIT 1";
   });
   BindConditions(st, true);

@@ -11,6 +11,11 @@
 // admits keys k with lo <= k and k's first length(hi) characters <= hi; a seek finds the first
 // key that starts with the text (soft: or the first key after it). For a numeric key the texts
 // are numbers, compared by value.
+//
+// A filter that holds `field = 'text'` on the field the key begins with (see
+// xbase::ImpliedFieldStarts) also bounds the key: every record it admits has a key starting
+// with text, so the statements search the index from there and stop behind it. The filter
+// itself stays in the statements, so the records and their order are those of the filter alone.
 #pragma once
 
 #include <array>
@@ -25,6 +30,7 @@
 #include "platform/engine/catalog.h"
 #include "platform/engine/connection.h"
 #include "platform/engine/field_value.h"
+#include "platform/engine/xbase/expression.h"
 
 namespace qb::engine {
 
@@ -53,8 +59,8 @@ class Cursor {
   void SetReversed(bool reversed);
   bool Descending() const { return descending_; }
 
-  /// A WHERE condition in SQL, "" for none.
-  void SetFilter(std::string where_sql);
+  /// A WHERE condition in SQL, "" for none, and the field starts it implies.
+  void SetFilter(std::string where_sql, std::vector<xbase::FieldStart> starts = {});
   /// Key texts of the scope ends; nullopt leaves that end open.
   void SetScope(std::optional<std::string> lo, std::optional<std::string> hi);
   void ClearScope() { SetScope(std::nullopt, std::nullopt); }
@@ -122,7 +128,11 @@ class Cursor {
   std::string SelectFrom() const;
   /// Reads up to `limit` rows of the prepared, bound query into `rows`.
   int ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows);
-  std::string Conditions(bool filter, bool scope) const;
+  // Which ends of the filter's key range a statement states: a step or seek searches from its
+  // own position and needs only the end it walks towards.
+  enum class RangeEnds { kNone, kBoth, kLower, kUpper };
+  std::string Conditions(bool filter, bool scope, RangeEnds range = RangeEnds::kBoth) const;
+  void FilterRange();
   void BindConditions(Statement& st, bool scope) const;
   using Binder = std::function<void(Statement&)>;
   /// Appends up to `limit` rows of the order from the query's position to `rows`.
@@ -151,6 +161,9 @@ class Cursor {
   bool numeric_key_ = false;
   bool descending_ = false;
   std::string filter_sql_;
+  std::vector<xbase::FieldStart> filter_starts_;
+  std::optional<xbase::LeadingField> key_lead_;  // the field the active tag's key begins with
+  std::optional<std::string> range_lo_, range_hi_;  // the filter's key range: lo <= key < hi
   std::optional<std::string> lo_, hi_;
 
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change

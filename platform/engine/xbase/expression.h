@@ -69,6 +69,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,23 @@ inline constexpr int kNumericKeyWidth = 16;
 std::string NumericKey(double n);
 /// A seek or scope text for a numeric key: the number VAL reads from it, in key form.
 std::string NumericKey(std::u16string_view text);
+
+/// A text that a character field's value, padded to its width, starts with.
+struct FieldStart {
+  String field;  // the column's name as the schema spells it
+  String text;
+};
+/// What a condition's truth implies: for each `field = 'text'` (xBase "=", a case-sensitive
+/// character field on the left) that is the whole condition or joined to the rest by .AND.,
+/// the padded field starts with text. Empty when nothing of that shape is found.
+std::vector<FieldStart> ImpliedFieldStarts(const Expression& condition);
+/// The case-sensitive character field (and its width) whose padded value begins the key form
+/// of ToSqlKey: the key is that field or a concatenation starting with it.
+struct LeadingField {
+  String field;
+  int width = 0;
+};
+std::optional<LeadingField> KeyLeadingField(const Expression& key);
 
 /// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod, xb_nkey,
 /// xb_substr, xb_right, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER, STR, VAL, CTOD of a
