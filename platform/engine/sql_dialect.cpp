@@ -42,6 +42,9 @@ std::vector<Token> Tokenize(std::string_view s) {
       char close = c == '[' ? ']' : c;
       ++i;
       while (true) {
+        // Long literals (whole documents) are skipped up to the next closing character in one step.
+        size_t next = s.find(close, i);
+        i = next == std::string_view::npos ? s.size() : next;
         if (i >= s.size()) Unsupported("Unterminated literal or identifier at position " + std::to_string(b + 1));
         if (s[i] == close) {
           if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
@@ -55,7 +58,7 @@ std::vector<Token> Tokenize(std::string_view s) {
       }
       std::string text(s.substr(b, i - b));
       if (c == '\'') {
-        out.push_back({Tok::kString, text, space});
+        out.push_back({Tok::kString, std::move(text), space});
       } else {
         // Every identifier quoting becomes SQLite's "double quotes".
         std::string inner = c == '[' ? text.substr(1, text.size() - 2) : text.substr(1, text.size() - 2);
@@ -114,10 +117,17 @@ std::string NameOf(const Token& t) {
 
 std::string Join(const std::vector<Token>& toks, size_t from, size_t to) {
   std::string out;
+  size_t size = 1;
+  for (size_t i = from; i < to && i < toks.size(); ++i) size += toks[i].space.size() + toks[i].text.size();
+  out.reserve(size);
   for (size_t i = from; i < to && i < toks.size(); ++i) {
     // White space inside is kept as written; before the first token it shrinks to one blank,
     // and the statement itself starts without any.
-    out += (i == from ? (toks[i].space.empty() || from == 0 ? "" : " ") : toks[i].space) + toks[i].text;
+    if (i != from)
+      out += toks[i].space;
+    else if (!toks[i].space.empty() && from != 0)
+      out += ' ';
+    out += toks[i].text;
   }
   return out;
 }

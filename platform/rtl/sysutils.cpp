@@ -56,10 +56,16 @@ String Trimmed(std::u16string_view s, bool left, bool right) {
 }  // namespace
 
 String QuotedStr(std::u16string_view s) {
-  String out = u"'";
-  for (char16_t c : s) {
-    out.push_back(c);
-    if (c == u'\'') out.push_back(c);
+  String out;
+  out.reserve(s.size() + 2);
+  out.push_back(u'\'');
+  // Whole stretches between apostrophes go in one append; long texts are quoted this way.
+  for (size_t at = 0; at < s.size();) {
+    size_t quote = s.find(u'\'', at);
+    size_t end = quote == std::u16string_view::npos ? s.size() : quote + 1;
+    out.append(s.substr(at, end - at));
+    if (quote != std::u16string_view::npos) out.push_back(u'\'');
+    at = end;
   }
   out.push_back(u'\'');
   return out;

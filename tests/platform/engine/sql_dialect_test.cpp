@@ -4,6 +4,7 @@
 #include "platform/engine/errors.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/support/temp_db.h"
 
 using namespace qb::engine;
@@ -136,4 +137,38 @@ TEST_F(DialectTest, DateTextsFollowTheConnectionsDateFormat) {
     conn_->ExecuteUtf8(std::string("INSERT INTO t VALUES ('") + c.text + "')");
     EXPECT_EQ(One("SELECT d FROM t"), c.stored) << (c.format ? c.format : "default");
   }
+}
+
+// Whole documents travel as one quoted literal; every character, doubled apostrophes included,
+// has to arrive as written, and the statement around it must not be mangled.
+TEST_F(DialectTest, LongLiteralsWithApostrophesAndUmlautsRoundTripThroughInsert) {
+  conn_->Execute(u"CREATE TABLE #Langtext (text Char(8000))");
+  conn_->Execute(u"CREATE TABLE plain (text Memo)");
+  const String piece = u"it's Stahltr\u00e4ger, [1] \"x\" `y` -- /* \u20ac \U0001F600\r\n";
+  const std::string piece8 = "it's Stahltr\xc3\xa4ger, [1] \"x\" `y` -- /* \xe2\x82\xac \xf0\x9f\x98\x80\r\n";
+  String text;
+  std::string text8;
+  while (text.size() < 300000) text += piece, text8 += piece8;
+  struct Case {
+    String text;
+    std::string utf8;
+  } cases[] = {{text, text8}, {u"'" + text + u"'", "'" + text8 + "'"}, {u"''" + text, "''" + text8}, {text + u"'''", text8 + "'''"}};
+  for (const auto& c : cases) {
+    for (const char16_t* table : {u"#Langtext", u"plain"}) {
+      conn_->Execute(String(u"DELETE FROM ") + table);
+      EXPECT_EQ(conn_->Execute(String(u"insert into ") + table + u" Values (" + QuotedStr(c.text) + u")"), 1);
+      Statement st = conn_->Prepare(String(u"SELECT text FROM ") + table);
+      ASSERT_TRUE(st.Step());
+      EXPECT_TRUE(st.ColumnText(0) == c.utf8) << StringToUtf8(table) << " " << c.text.size();
+      EXPECT_FALSE(st.Step());
+    }
+  }
+  // A literal left open fails, and the next statement on the connection works.
+  String open = QuotedStr(text);
+  open.pop_back();
+  EXPECT_THROW(conn_->Execute(u"insert into plain Values (" + open + u")"), EADSDatabaseError);
+  EXPECT_THROW(conn_->Execute(u"insert into plain Values (" + open + u"'')"), EADSDatabaseError);
+  conn_->Execute(u"DELETE FROM plain");
+  EXPECT_EQ(conn_->Execute(u"insert into plain Values ('a''b')"), 1);
+  EXPECT_EQ(One("SELECT text FROM plain"), "a'b");
 }

@@ -24,6 +24,27 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(StringToUtf8(String(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
 }
 
+TEST(Utf8, AsciiRunsAndOtherCharactersAlternate) {
+  struct Case {
+    String text;
+    std::string utf8;
+  } cases[] = {
+      {u"abc", "abc"},
+      {u"\u00e4", "\xC3\xA4"},
+      {u"a\u00e4b", "a\xC3\xA4" "b"},
+      {u"\u00e4\u00e4z", "\xC3\xA4\xC3\xA4z"},
+      {u"x\U0001F600y", "x\xF0\x9F\x98\x80y"},
+      {String(u"x") + char16_t(0xD800) + u"y", "x\xEF\xBF\xBDy"},  // lone surrogate between ASCII
+      {String(u"x") + char16_t(0xDC00), "x\xEF\xBF\xBD"},
+      {String(u"a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringToUtf8(c.text), c.utf8) << c.utf8;
+  String text;
+  std::string utf8;
+  for (int i = 0; i < 40000; ++i) text += u"Position 1: \u20ac\r\n", utf8 += "Position 1: \xE2\x82\xAC\r\n";
+  EXPECT_EQ(StringToUtf8(text), utf8);
+}
+
 TEST(Ansi, MapsTheWindows1252HighControls) {
   EXPECT_EQ(AnsiToString("\x80\x84\x9F\xE4\xDF"), u"€„Ÿäß");
   EXPECT_EQ(StringToAnsi(u"€„Ÿäß"), "\x80\x84\x9F\xE4\xDF");

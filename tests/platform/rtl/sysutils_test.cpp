@@ -60,3 +60,17 @@ TEST(SysUtils, FormatFillsPlaceholdersInOrder) {
   EXPECT_EQ(Format(kSListIndexError, {int64_t(-1)}), u"Listenindex außerhalb des gültigen Bereichs (-1)");
   EXPECT_EQ(Format(u"100%% %s %d", {String(u"a")}), u"100% a %d");
 }
+
+TEST(SysUtils, QuotedStrKeepsLongTextsWhole) {
+  struct Case {
+    String text, quoted;
+  } cases[] = {
+      {u"'a'", u"'''a'''"},
+      {u"a''b", u"'a''''b'"},
+      {u"\u00e4'\U0001F600", u"'\u00e4''\U0001F600'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedStr(c.text), c.quoted);
+  String text, quoted = u"'";
+  for (int i = 0; i < 50000; ++i) text += u"ab'\u00e4", quoted += u"ab''\u00e4";
+  EXPECT_EQ(QuotedStr(text), quoted + u"'");
+}
