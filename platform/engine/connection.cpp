@@ -137,9 +137,32 @@ int64_t Connection::Run(const DialectStatement& st) {
       stmt.Run();
       return 0;
     }
+  if (auto bound = BoundLiterals(st)) {
+    bound->Run();
+    return sqlite3_total_changes64(db_) - before;
+  }
   Statement stmt(db_, st.sql);
   stmt.Run();
   return sqlite3_total_changes64(db_) - before;
+}
+
+std::optional<Statement> Connection::BoundLiterals(const DialectStatement& st) {
+  // Whatever SQLite would not take as written (a literal where a name belongs, a statement over
+  // its length limit) goes as written, so that it fails or works exactly as before.
+  if (st.bound_sql.empty() || st.sql.size() > size_t(sqlite3_limit(db_, SQLITE_LIMIT_SQL_LENGTH, -1)))
+    return std::nullopt;
+  auto stmt = Statement::TryPrepare(db_, st.bound_sql);
+  if (!stmt) return std::nullopt;
+  for (size_t k = 0; k < st.literals.size(); ++k) {
+    std::string name = std::string(kLiteralParameter) + std::to_string(k);
+    int index = sqlite3_bind_parameter_index(stmt->get(), name.c_str());
+    const std::string& value = st.literals[k];
+    if (index == 0 ||
+        sqlite3_bind_text64(stmt->get(), index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+      return std::nullopt;
+  }
+  stmt->ReportAs(st.sql);
+  return stmt;
 }
 
 Statement Connection::Prepare(std::u16string_view sql) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,8 @@ class Connection {
  private:
   Connection(sqlite3* db, std::string path);
   int64_t Run(const DialectStatement& st);
+  /// `st` prepared with its long literals bound (they must outlive the statement), or nothing.
+  std::optional<Statement> BoundLiterals(const DialectStatement& st);
 
   sqlite3* db_;
   std::string path_;

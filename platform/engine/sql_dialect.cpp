@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/engine/errors.h"
 
@@ -23,6 +24,12 @@ bool IsWordChar(char c) {
 }
 
 [[noreturn]] void Unsupported(const std::string& what) { Raise(kErrUnsupportedSql, what); }
+
+DialectStatement Plain(std::string sql) {
+  DialectStatement st;
+  st.sql = std::move(sql);
+  return st;
+}
 
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> out;
@@ -192,7 +199,7 @@ DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at, bool t
   std::string out = std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " +
                     (if_not_exists ? "IF NOT EXISTS " : "") +
                     (table_tok + 1 == i ? QuoteIdent(NormalizeTableName(table)) : Join(t, table_tok, i));
-  if (!IsP(t[i], "(")) return {DialectStatement::Kind::kPlain, out + Join(t, i, t.size()), {}, {}, {}, false};
+  if (!IsP(t[i], "(")) return Plain(out + Join(t, i, t.size()));
   size_t close = Closing(t, i);
   out += " (";
   // Column definitions: name type [ (n [, m]) ] rest..., separated by commas at depth 1.
@@ -237,7 +244,7 @@ DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at, bool t
     k = end + 1;
   }
   out += ")" + Join(t, close + 1, t.size());
-  return {DialectStatement::Kind::kPlain, out, {}, {}, {}, false};
+  return Plain(out);
 }
 
 // qb_store() around a value for a column of the given type.
@@ -262,7 +269,7 @@ std::pair<std::optional<TableInfo>, std::string> TargetTable(const std::vector<T
 DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Catalog& catalog) {
   size_t i = verb_end;
   auto [info, head] = TargetTable(t, i, catalog);
-  if (!info) return {DialectStatement::Kind::kPlain, head + Join(t, i, t.size()), {}, {}, {}, false};
+  if (!info) return Plain(head + Join(t, i, t.size()));
   std::vector<const ColumnInfo*> targets;
   std::string column_list;
   if (IsP(t[i], "(")) {
@@ -280,7 +287,7 @@ DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Cata
   }
   bool any = false;
   for (auto* c : targets) any = any || StoreKind(c->type);
-  if (!any || Is(t[i], "DEFAULT")) return {DialectStatement::Kind::kPlain, head + column_list + Join(t, i, t.size()), {}, {}, {}, false};
+  if (!any || Is(t[i], "DEFAULT")) return Plain(head + column_list + Join(t, i, t.size()));
   if (column_list.empty()) {
     column_list = " (";
     for (size_t k = 0; k < targets.size(); ++k) column_list += (k ? "," : "") + QuoteIdent(targets[k]->name);
@@ -295,16 +302,14 @@ DialectStatement Insert(const std::vector<Token>& t, size_t verb_end, const Cata
   }
   size_t end = t.size() - 1;  // the kEnd token
   if (IsP(t[end - 1], ";")) --end;
-  return {DialectStatement::Kind::kPlain,
-          "WITH __qb_v(" + names + ") AS (" + Join(t, i, end) + ") " + head + column_list + " SELECT " + values +
-              " FROM __qb_v",
-          {}, {}, {}, false};
+  return Plain("WITH __qb_v(" + names + ") AS (" + Join(t, i, end) + ") " + head + column_list + " SELECT " + values +
+               " FROM __qb_v");
 }
 
 DialectStatement Update(const std::vector<Token>& t, size_t verb_end, const Catalog& catalog) {
   size_t i = verb_end;
   auto [info, out] = TargetTable(t, i, catalog);
-  if (!info || !Is(t[i], "SET")) return {DialectStatement::Kind::kPlain, out + Join(t, i, t.size()), {}, {}, {}, false};
+  if (!info || !Is(t[i], "SET")) return Plain(out + Join(t, i, t.size()));
   out += " SET";
   ++i;
   while (true) {
@@ -326,7 +331,7 @@ DialectStatement Update(const std::vector<Token>& t, size_t verb_end, const Cata
     out += ",";
     ++i;
   }
-  return {DialectStatement::Kind::kPlain, out + Join(t, i, t.size()), {}, {}, {}, false};
+  return Plain(out + Join(t, i, t.size()));
 }
 
 }  // namespace
@@ -358,8 +363,95 @@ char StoreKind(const ColumnType& type) {
   }
 }
 
+namespace {
+
+DialectStatement TranslateTokens(std::vector<Token> t, const Catalog& catalog);
+
+// The value of a string literal token: the text between its quotes with '' read as '.
+std::string LiteralValue(const std::string& literal) {
+  std::string value;
+  value.reserve(literal.size() - 2);
+  for (size_t at = 1, end = literal.size() - 1; at < end;) {
+    size_t quote = literal.find('\'', at);
+    if (quote >= end) quote = end;
+    value.append(literal, at, quote - at);
+    if (quote == end) break;
+    value += '\'';
+    at = quote + 2;
+  }
+  return value;
+}
+
+std::string LiteralParameter(size_t index) { return std::string(kLiteralParameter) + std::to_string(index); }
+
+// Takes the long string literals of an INSERT, REPLACE or UPDATE out of `t`, leaving parameter
+// names in their place; answers them in order. Nothing is taken when the statement already
+// holds text like a parameter name, or from a blob literal (X'..') or a literal with a NUL byte,
+// which SQLite reads otherwise than a bound text.
+std::vector<std::string> TakeLongLiterals(std::string_view sql, std::vector<Token>& t) {
+  std::vector<std::string> taken;
+  bool writes = !t.empty() && (Is(t[0], "INSERT") || Is(t[0], "REPLACE") || Is(t[0], "UPDATE"));
+  if (!writes || sql.size() < kBoundLiteralBytes || sql.find(kLiteralParameter.substr(1)) != std::string_view::npos)
+    return taken;
+  for (size_t i = 1; i < t.size(); ++i) {
+    Token& tok = t[i];
+    if (tok.kind != Tok::kString || tok.text.size() < kBoundLiteralBytes) continue;
+    if (tok.space.empty() && t[i - 1].kind == Tok::kWord) continue;
+    if (tok.text.find('\0') != std::string::npos) continue;
+    taken.push_back(std::exchange(tok.text, LiteralParameter(taken.size())));
+  }
+  return taken;
+}
+
+}  // namespace
+
 DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
   std::vector<Token> t = Tokenize(sql);
+  std::vector<std::string> literals = TakeLongLiterals(sql, t);
+  if (literals.empty()) return TranslateTokens(std::move(t), catalog);
+  auto with_literals = [&] {
+    for (size_t k = 0, i = 0; i < t.size() && k < literals.size(); ++i)
+      if (t[i].kind == Tok::kString && t[i].text == LiteralParameter(k)) t[i].text = std::move(literals[k++]);
+    return TranslateTokens(std::move(t), catalog);
+  };
+  DialectStatement st;
+  try {
+    st = TranslateTokens(t, catalog);
+  } catch (...) {
+    return with_literals();  // raises as the statement with its literals does
+  }
+  // Each parameter must appear exactly once and in order; then the literals go back in its place.
+  std::vector<size_t> at;
+  for (size_t pos = st.sql.find(kLiteralParameter); pos != std::string::npos;
+       pos = st.sql.find(kLiteralParameter, pos + 1)) {
+    std::string name = LiteralParameter(at.size());
+    size_t after = pos + name.size();
+    bool exact = st.sql.compare(pos, name.size(), name) == 0 &&
+                 (after == st.sql.size() || !std::isdigit(static_cast<unsigned char>(st.sql[after])));
+    if (!exact || at.size() == literals.size()) return with_literals();
+    at.push_back(pos);
+  }
+  if (st.kind != DialectStatement::Kind::kPlain || at.size() != literals.size()) return with_literals();
+  std::string written;
+  size_t size = st.sql.size();
+  for (const auto& l : literals) size += l.size();
+  written.reserve(size);
+  for (size_t k = 0, from = 0; k <= literals.size(); ++k) {
+    size_t end = k < literals.size() ? at[k] : st.sql.size();
+    written.append(st.sql, from, end - from);
+    if (k == literals.size()) break;
+    written += literals[k];
+    from = end + LiteralParameter(k).size();
+  }
+  st.bound_sql = std::exchange(st.sql, std::move(written));
+  st.literals.reserve(literals.size());
+  for (const auto& l : literals) st.literals.push_back(LiteralValue(l));
+  return st;
+}
+
+namespace {
+
+DialectStatement TranslateTokens(std::vector<Token> t, const Catalog& catalog) {
   // Pad the end so look-ahead never leaves the vector.
   for (int k = 0; k < 4; ++k) t.push_back({Tok::kEnd, "", ""});
   NormalizeSourceTables(t);
@@ -456,8 +548,10 @@ DialectStatement TranslateSql(std::string_view sql, const Catalog& catalog) {
              Join(t, i, t.size());
     return st;
   }
-  return {DialectStatement::Kind::kPlain, Join(t, 0, t.size()), {}, {}, {}, false};
+  return Plain(Join(t, 0, t.size()));
 }
+
+}  // namespace
 
 std::optional<std::string> ImmediateBegin(std::string_view sql) {
   size_t i = SkipBlanksAndComments(sql, 0);

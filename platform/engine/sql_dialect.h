@@ -30,7 +30,18 @@ struct DialectStatement {
   std::string tag;
   std::vector<std::string> columns;
   bool descending = false;
+  // An INSERT, REPLACE or UPDATE with long string literals (whole documents) may also come as
+  // `bound_sql`, naming each such literal as a parameter, with `literals` holding their values in
+  // that order (parameter kLiteralParameter + index). Running it binds the values instead of
+  // having SQLite parse and copy the literal text; `sql` stays the statement as written.
+  std::string bound_sql;
+  std::vector<std::string> literals;
 };
+
+/// String literals from this many bytes on (quotes included) are candidates for `bound_sql`.
+inline constexpr size_t kBoundLiteralBytes = 1024;
+/// Prefix of the parameter names in `bound_sql`, followed by the literal's index.
+inline constexpr std::string_view kLiteralParameter = "@__qb_literal_";
 
 /// Translates one statement (a trailing ';' is allowed). Raises kErrUnsupportedSql for text
 /// that cannot be mapped, such as an unknown column type or an unterminated literal.

@@ -36,6 +36,16 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
+std::optional<Statement> Statement::TryPrepare(sqlite3* db, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    TakeRefusal();  // a refusal is reported by whoever prepares the statement again
+    return std::nullopt;
+  }
+  return Statement(db, stmt);
+}
+
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::Release() {
@@ -46,11 +56,14 @@ void Statement::Release() {
 
 void Statement::CheckLive() const { assert(!released_ && "statement used after its owner let it go"); }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), report_as_(other.report_as_) {
   other.stmt_ = nullptr;
 }
 
-void Statement::Fail(int rc) const { RaiseSqlite(db_, rc, stmt_ ? sqlite3_sql(stmt_) : ""); }
+void Statement::Fail(int rc) const {
+  RaiseSqlite(db_, rc, !report_as_.empty() ? report_as_ : stmt_ ? sqlite3_sql(stmt_) : "");
+}
 
 bool Statement::Step() {
   CheckLive();

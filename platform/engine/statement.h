@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class Statement {
  public:
   /// Prepares `sql` on `db`; raises kErrSql (or kErrBusy) with SQLite's message on failure.
   Statement(sqlite3* db, std::string_view sql);
+  /// The same without raising: nothing when SQLite cannot prepare `sql`.
+  static std::optional<Statement> TryPrepare(sqlite3* db, std::string_view sql);
   ~Statement();
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&&) = delete;
@@ -53,16 +56,22 @@ class Statement {
 
   sqlite3_stmt* get() const { return stmt_; }
 
+  /// The statement text that errors of later steps name instead of the prepared one (a statement
+  /// prepared with its literals bound is reported as written); it must outlive this object.
+  void ReportAs(std::string_view sql) { report_as_ = sql; }
+
   /// Finalizes the statement but keeps the object, so that a reference still held somewhere
   /// fails an assertion at its next use instead of reading freed memory (debug builds).
   void Release();
 
  private:
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   [[noreturn]] void Fail(int rc) const;
   void CheckLive() const;
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   bool released_ = false;
+  std::string_view report_as_;
 };
 
 /// Runs one or more statements with no result rows; raises like Statement.

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_error.h"
@@ -27,6 +32,32 @@ Format ParseFormat(std::u16string_view name) {
   if (StartsWithNoCase(name, u"RTF") && (name.size() == 3 || name[3] == u'-'))
     return Format::kRtf;
   throw ERtfError("unknown document format \"" + StringToUtf8(name) + "\"");
+}
+
+// RTF is 7-bit text as a rule; such a String is read as its bytes, which the byte reader takes
+// faster than the widened characters. False (and `out` unusable) when any character is not ASCII.
+bool NarrowAscii(std::u16string_view s, std::string& out) {
+  out.resize(s.size());
+  char* o = out.data();
+  const char16_t* in = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen characters at a time: packing saturates anything above 0xFF to 0xFF, so every
+  // character that is not ASCII leaves its top bit set.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+    const __m128i bytes = _mm_packus_epi16(lo, hi);
+    if (_mm_movemask_epi8(bytes) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), bytes);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (in[i] >= 0x80) return false;
+    o[i] = char(in[i]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -61,7 +92,11 @@ bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view forma
   const std::size_t old = doc_.text.size();
   if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
     doc_.runs.push_back({old, WpCharAttr{}});
-  AppendRtf(std::u16string_view(x), doc_);
+  std::string bytes;
+  if (NarrowAscii(x, bytes))
+    AppendRtf(std::string_view(bytes), doc_);
+  else
+    AppendRtf(std::u16string_view(x), doc_);
   return x.starts_with(u"{\\rtf");
 }
 

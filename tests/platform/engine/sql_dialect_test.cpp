@@ -172,3 +172,114 @@ TEST_F(DialectTest, LongLiteralsWithApostrophesAndUmlautsRoundTripThroughInsert)
   EXPECT_EQ(conn_->Execute(u"insert into plain Values ('a''b')"), 1);
   EXPECT_EQ(One("SELECT text FROM plain"), "a'b");
 }
+
+namespace {
+
+// `n` bytes of UTF-8 text made of `seed` (whole characters; the last repetition may be cut
+// short at a character's start).
+std::string Long(const std::string& seed, size_t n) {
+  std::string s;
+  while (s.size() < n) s += seed;
+  while (s.size() > n) {
+    s.pop_back();
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+    if (!s.empty() && static_cast<unsigned char>(s.back()) >= 0xC0) s.pop_back();
+  }
+  return s;
+}
+
+// The SQL literal of a text: apostrophes doubled.
+std::string Lit(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+// Long literals of INSERT, REPLACE and UPDATE are handed to SQLite as bound values; what the
+// table holds afterwards is what the literal says, wherever it stands in the statement.
+TEST_F(DialectTest, LongLiteralsOfWritesStoreWhatTheySay) {
+  conn_->Execute(u"CREATE TABLE t (c Char(8000), m Memo, n Integer)");
+  conn_->Execute(u"CREATE TABLE b (x Blob)");
+  // (no trailing blanks: the Char column would drop them)
+  const std::string quotes = Long("it's ''quoted'' ", 3000) + ".";
+  const std::string markers = Long("?1 ?? :a @b $c -- x /* y */ ; [z] \"w\" ", 2500) + ".";
+  const std::string umlauts = Long("Stahltr\xc3\xa4ger \xe2\x82\xac \xf0\x9f\x98\x80 ", 4000) + ".";
+  const std::string named = Long("@__qb_literal_0 ", 1500) + ".";  // looks like the engine's own parameters
+  struct Case {
+    std::string statement;  // run on an empty t
+    std::string query;
+    std::string expected;
+  } cases[] = {
+      {"INSERT INTO t (c, m) VALUES (" + Lit(quotes) + ", " + Lit(markers) + ")", "SELECT c || '|' || m FROM t",
+       quotes + "|" + markers},
+      {"insert into t values (" + Lit(umlauts) + "," + Lit(quotes) + ",1)", "SELECT c || '|' || m || n FROM t",
+       umlauts + "|" + quotes + "1"},
+      {"INSERT INTO t (m, c) VALUES (" + Lit(named) + ", " + Lit(markers) + ")", "SELECT m || '|' || c FROM t",
+       named + "|" + markers},
+      {"REPLACE INTO t (m) VALUES (" + Lit(umlauts) + ");", "SELECT m FROM t", umlauts},
+      // a literal where SQLite wants a name, beside one that is a value
+      {"INSERT INTO t (m) SELECT " + Lit(quotes) + " AS " + Lit(markers), "SELECT m FROM t", quotes},
+      {"INSERT INTO t (m) SELECT " + Lit(quotes) + " || " + Lit(umlauts) + " WHERE " + Lit(markers) + " LIKE '?1%'",
+       "SELECT m FROM t", quotes + umlauts},
+      // both sides of the length from which literals are bound
+      {"INSERT INTO t (m) VALUES (" + Lit(std::string(1020, 'x') + "''") + ")", "SELECT m FROM t",
+       std::string(1020, 'x') + "''"},
+      {"INSERT INTO t (m) VALUES (" + Lit(std::string(1021, 'x') + "'") + ")", "SELECT m FROM t",
+       std::string(1021, 'x') + "'"},
+      {"INSERT INTO t (m) VALUES (" + Lit(std::string(1022, 'x')) + ")", "SELECT m FROM t", std::string(1022, 'x')},
+      {"INSERT INTO t (m) VALUES (" + Lit(std::string(1023, 'x')) + ")", "SELECT m FROM t", std::string(1023, 'x')},
+  };
+  for (const auto& c : cases) {
+    conn_->Execute(u"DELETE FROM t");
+    EXPECT_EQ(conn_->ExecuteUtf8(c.statement), 1) << c.statement.substr(0, 60);
+    EXPECT_TRUE(One(c.query) == c.expected) << c.statement.substr(0, 60);
+    EXPECT_EQ(One("SELECT count(*) FROM t"), "1");
+  }
+  // UPDATE: long literals in SET and in WHERE
+  conn_->Execute(u"DELETE FROM t");
+  conn_->ExecuteUtf8("INSERT INTO t (c, m) VALUES ('a', " + Lit(quotes) + "), ('b', " + Lit(umlauts) + ")");
+  EXPECT_EQ(conn_->ExecuteUtf8("UPDATE t SET c = " + Lit(markers) + ", n = 2 WHERE m = " + Lit(umlauts)), 1);
+  EXPECT_TRUE(One("SELECT group_concat(c || n, '|') FROM (SELECT c, coalesce(n, 0) n FROM t ORDER BY n)") ==
+              "a0|" + markers + "2");
+  // blob literals stay blobs
+  std::string hex;
+  for (int k = 0; k < 1500; ++k) hex += "0A";
+  for (const char* x : {"X", "x"}) {
+    conn_->Execute(u"DELETE FROM b");
+    EXPECT_EQ(conn_->ExecuteUtf8(std::string("INSERT INTO b VALUES (") + x + "'" + hex + "')"), 1);
+    EXPECT_EQ(One("SELECT typeof(x) || length(x) || '|' || hex(substr(x, 1, 2)) FROM b"), "blob1500|0A0A");
+  }
+}
+
+TEST_F(DialectTest, StatementsWithLongLiteralsFailAsWritten) {
+  conn_->Execute(u"CREATE TABLE m1 (m Memo, n Integer)");
+  conn_->Execute(u"CREATE TEMP TRIGGER no_seven BEFORE INSERT ON m1 WHEN NEW.n = 7 BEGIN SELECT RAISE(ABORT, 'nein'); END");
+  const std::string text = Long("it's a [text] -- ", 3000);
+  auto message = [&](const std::string& sql) {
+    try {
+      conn_->ExecuteUtf8(sql);
+    } catch (const EADSDatabaseError& e) {
+      return StringToUtf8(e.Message());
+    }
+    return std::string("<no error>");
+  };
+  // a failing step names the statement with its literal
+  EXPECT_EQ(message("INSERT INTO m1 (m, n) VALUES (" + Lit(text) + ", 7)"),
+            "nein (INSERT INTO \"m1\" (m, n) VALUES (" + Lit(text) + ", 7))");
+  // a statement SQLite cannot read names its first 200 bytes
+  std::string bad = "INSERT INTO \"m1\" (m, n) VALUES (" + Lit(text) + ", )";
+  EXPECT_EQ(message("INSERT INTO m1 (m, n) VALUES (" + Lit(text) + ", )"),
+            "near \")\": syntax error (" + bad.substr(0, 200) + "...)");
+  EXPECT_EQ(message("INSERT INTO m1 (zz) VALUES (" + Lit(text) + ")"), "Spalte nicht gefunden: zz in m1");
+  // SQLite reads a literal only up to a NUL byte
+  const std::string with_nul = "'" + std::string(2000, 'x') + std::string(1, '\0') + "y')";
+  EXPECT_EQ(message("INSERT INTO m1 (m) VALUES (" + with_nul),
+            "unrecognized token: \"'" + std::string(2000, 'x') + "\" (" +
+                ("INSERT INTO \"m1\" (m) VALUES (" + with_nul).substr(0, 200) + "...)");
+  EXPECT_EQ(One("SELECT count(*) FROM m1"), "0");
+  // and the next statement works
+  EXPECT_EQ(conn_->ExecuteUtf8("INSERT INTO m1 (m, n) VALUES (" + Lit(text) + ", 8)"), 1);
+  EXPECT_TRUE(One("SELECT m || n FROM m1") == text + "8");
+}

@@ -129,6 +129,33 @@ TEST(RtfEditLoad, CharactersBeyondTheCodePageStandForQuestionMarks) {
   EXPECT_TRUE(edit->Document().text == u"a???b\u03BBc");
 }
 
+// Strings of 7-bit RTF and strings with one character beyond ASCII somewhere read alike: the
+// character keeps its meaning wherever it stands (first, inside or at the end of a block of
+// sixteen, in the tail), and the ASCII text around it is not lost.
+TEST(RtfEditLoad, OneCharacterBeyondAsciiAnywhereKeepsItsMeaning) {
+  struct Special {
+    char16_t in;
+    char16_t out;
+  } specials[] = {{u'\u00E9', u'\u00E9'}, {u'\u20AC', u'\u20AC'}, {u'\u0416', u'?'}, {u'\u0100', u'?'},
+                  {u'\u00FF', u'\u00FF'}, {u'\u0080', u'?'}};
+  for (const Special& sp : specials) {
+    for (std::size_t before = 0; before <= 41; ++before) {  // the String is 50 long: 3 blocks, a tail
+      const String letters_before(before, u'b');
+      const String letters_after(41 - before, u'c');
+      auto edit = TWPCustomRtfEdit::CreateDynamic();
+      edit->LoadFromString(u"{\\rtf1 " + letters_before + sp.in + letters_after + u"}", u"RTF-novariables", false);
+      EXPECT_TRUE(edit->Document().text == letters_before + sp.out + letters_after)
+          << "U+" << std::hex << int(sp.in) << " after " << std::dec << before;
+    }
+  }
+  // the same texts in 7-bit RTF, escaped, of every length around a block's end
+  for (std::size_t n = 0; n <= 40; ++n) {
+    auto edit = TWPCustomRtfEdit::CreateDynamic();
+    edit->LoadFromString(u"{\\rtf1 " + String(n, u'x') + u"\\'e4\\u8364?}", u"RTF-novariables", false);
+    EXPECT_TRUE(edit->Document().text == String(n, u'x') + u"\u00E4\u20AC") << n;
+  }
+}
+
 TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   EXPECT_FALSE(edit->LoadFromString(u"plain", u"RTF-novariables", false));
