@@ -43,14 +43,14 @@ bool NarrowAscii(std::u16string_view s, std::string& out) {
   const std::size_t n = s.size();
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen characters at a time: packing saturates anything above 0xFF to 0xFF, so every
-  // character that is not ASCII leaves its top bit set.
+  // Sixteen characters at a time; none may have a bit above the lowest seven.
+  const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
   for (; i + 16 <= n; i += 16) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-    const __m128i bytes = _mm_packus_epi16(lo, hi);
-    if (_mm_movemask_epi8(bytes) != 0) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), bytes);
+    const __m128i high = _mm_and_si128(_mm_or_si128(lo, hi), high_bits);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(lo, hi));
   }
 #endif
   for (; i < n; ++i) {

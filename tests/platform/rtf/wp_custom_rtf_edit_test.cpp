@@ -137,7 +137,8 @@ TEST(RtfEditLoad, OneCharacterBeyondAsciiAnywhereKeepsItsMeaning) {
     char16_t in;
     char16_t out;
   } specials[] = {{u'\u00E9', u'\u00E9'}, {u'\u20AC', u'\u20AC'}, {u'\u0416', u'?'}, {u'\u0100', u'?'},
-                  {u'\u00FF', u'\u00FF'}, {u'\u0080', u'?'}};
+                  {u'\u00FF', u'\u00FF'}, {u'\u0080', u'?'},  {u'\u8000', u'?'},      {char16_t(0xD83D), u'?'},
+                  {u'\uFFFD', u'?'},      {u'\uFF41', u'?'}};
   for (const Special& sp : specials) {
     for (std::size_t before = 0; before <= 41; ++before) {  // the String is 50 long: 3 blocks, a tail
       const String letters_before(before, u'b');
