@@ -101,7 +101,10 @@ uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           String text = dm.GetLangTextFromVariant(dm.tblInput.get());
           dm.tblInput->Close();
           WriteSingleValue(dm, kLangTextMarker);
-          dm.DataConn->Execute(u"insert into #langtext Values (" + QuotedStr(text) + u")");
+          String insert = u"insert into #langtext Values (";
+          insert += QuotedStr(text);
+          insert += u")";
+          dm.DataConn->Execute(insert);
         },
         [&] { WriteSingleValue(dm, u""); });
     return 1u;

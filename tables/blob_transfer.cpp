@@ -61,9 +61,16 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, void* buffer) {
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text) {
   int32_t length = GetBlobLength(table, field);
   if (length <= 0) return 0;
-  std::string bytes(size_t(length), '\0');
-  ReadValue(table, field, bytes.data(), length);
-  text = AnsiToString(bytes);
+  // The stream's bytes are widened where they lie; a shorter value reads as if padded with NULs.
+  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
+  std::string_view bytes(blob->Bytes());
+  if (bytes.size() >= size_t(length)) {
+    text = AnsiToString(bytes.substr(0, size_t(length)));
+  } else {
+    std::string padded(bytes);
+    padded.resize(size_t(length), '\0');
+    text = AnsiToString(padded);
+  }
   return length;
 }
 

@@ -98,7 +98,10 @@ int64_t Connection::Run(const DialectStatement& st) {
         try {
           xbase::Expression key(Utf8ToString(st.sql), SchemaOf(table));
           key.KeyWidth();
-          for (size_t i = 0; i < key.Fields().size(); ++i) tag.fields += (i ? ";" : "") + StringToUtf8(key.Fields()[i]);
+          for (size_t i = 0; i < key.Fields().size(); ++i) {
+            if (i) tag.fields += ';';
+            tag.fields += StringToUtf8(key.Fields()[i]);
+          }
         } catch (const EADSDatabaseError& e) {
           Raise(e.ACEErrorCode, "Ungültiger Schlüsselausdruck für Index " + st.tag + " auf " + table.name + ": " +
                                     st.sql + " (" + StringToUtf8(e.Message()) + ")");
@@ -110,8 +113,9 @@ int64_t Connection::Run(const DialectStatement& st) {
         const auto& col = table.columns[size_t(pos)];
         std::string upper = col.name;
         for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        tag.fields += (i ? ";" : "") + upper;
-        tag.expression += (i ? "+" : "") + KeyTermOf(col, st.columns.size() == 1);
+        if (i) tag.fields += ';', tag.expression += '+';
+        tag.fields += upper;
+        tag.expression += KeyTermOf(col, st.columns.size() == 1);
       }
       CreateIndexTag(table.name, tag);
       return 0;

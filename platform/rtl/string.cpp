@@ -1,24 +1,30 @@
 #include "platform/rtl/string.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of cp at o; answers the position behind it.
+char* PutUtf8(char* o, char32_t cp) {
   if (cp < 0x80) {
-    out.push_back(char(cp));
+    *o++ = char(cp);
   } else if (cp < 0x800) {
-    out.push_back(char(0xC0 | (cp >> 6)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
+    *o++ = char(0xC0 | (cp >> 6));
+    *o++ = char(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out.push_back(char(0xE0 | (cp >> 12)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
+    *o++ = char(0xE0 | (cp >> 12));
+    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = char(0x80 | (cp & 0x3F));
   } else {
-    out.push_back(char(0xF0 | (cp >> 18)));
-    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (cp & 0x3F)));
+    *o++ = char(0xF0 | (cp >> 18));
+    *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+    *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = char(0x80 | (cp & 0x3F));
   }
+  return o;
 }
 
 void AppendUtf16(String& out, char32_t cp) {
@@ -67,28 +73,40 @@ String Utf8ToString(std::string_view s) {
 }
 
 std::string StringToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    // Runs of ASCII (most of any statement) are copied without the per-character encoder.
-    size_t run = i;
-    while (run < s.size() && s[run] < 0x80) ++run;
-    if (run > i) {
-      size_t at = out.size();
-      out.resize(at + (run - i));
-      for (size_t k = i; k < run; ++k) out[at + (k - i)] = char(s[k]);
-      i = run - 1;
+  // Sized first (a surrogate pair is counted as six bytes and written as four), then written
+  // without growth checks per character.
+  size_t size = 0;
+  for (char16_t c : s) size += 1 + (c >= 0x80) + (c >= 0x800);
+  std::string out(size, '\0');
+  char* o = out.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    // Runs of ASCII (most of any statement) eight units at a time.
+    const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (i + 8 <= n) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i high = _mm_and_si128(units, high_bits);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+      i += 8;
+      o += 8;
+    }
+    if (i == n) break;
+#endif
+    char32_t cp = s[i++];
+    if (cp < 0x80) {
+      *o++ = char(cp);
       continue;
     }
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i++] - 0xDC00);
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    AppendUtf8(out, cp);
+    o = PutUtf8(o, cp);
   }
+  out.resize(size_t(o - out.data()));
   return out;
 }

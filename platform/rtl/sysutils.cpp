@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/exceptions.h"
 
 namespace {
@@ -53,6 +57,19 @@ String Trimmed(std::u16string_view s, bool left, bool right) {
   throw EConvertError(Format(pattern, {String(s)}));
 }
 
+// s.find(u'\'', from), eight characters at a time.
+size_t FindApostrophe(std::u16string_view s, size_t from) {
+#if defined(__SSE2__)
+  const __m128i apostrophe = _mm_set1_epi16(u'\'');
+  for (; from + 8 <= s.size(); from += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+    const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, apostrophe)));
+    if (hits != 0) return from + size_t(__builtin_ctz(hits)) / 2;
+  }
+#endif
+  return s.find(u'\'', from);
+}
+
 }  // namespace
 
 String QuotedStr(std::u16string_view s) {
@@ -61,7 +78,7 @@ String QuotedStr(std::u16string_view s) {
   out.push_back(u'\'');
   // Whole stretches between apostrophes go in one append; long texts are quoted this way.
   for (size_t at = 0; at < s.size();) {
-    size_t quote = s.find(u'\'', at);
+    size_t quote = FindApostrophe(s, at);
     size_t end = quote == std::u16string_view::npos ? s.size() : quote + 1;
     out.append(s.substr(at, end - at));
     if (quote != std::u16string_view::npos) out.push_back(u'\'');

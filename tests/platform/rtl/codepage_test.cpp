@@ -45,6 +45,33 @@ TEST(Utf8, AsciiRunsAndOtherCharactersAlternate) {
   EXPECT_EQ(StringToUtf8(text), utf8);
 }
 
+// Every kind of unit at every position around blocks of eight ASCII units.
+TEST(Utf8, EveryKindOfUnitAtEveryPosition) {
+  struct Unit {
+    String units;
+    std::string utf8;
+  } kinds[] = {
+      {u"\u007F", "\x7F"},
+      {u"\u0080", "\xC2\x80"},
+      {u"\u07FF", "\xDF\xBF"},
+      {u"\u0800", "\xE0\xA0\x80"},
+      {u"\u8000", "\xE8\x80\x80"},
+      {u"\uFFFF", "\xEF\xBF\xBF"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+      {String(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},  // lone high surrogate
+      {String(1, char16_t(0xDE00)), "\xEF\xBF\xBD"},  // lone low surrogate
+  };
+  for (const auto& k : kinds) {
+    for (size_t before = 0; before <= 20; ++before) {
+      const size_t after = 20 - before;
+      EXPECT_EQ(StringToUtf8(String(before, u'a') + k.units + String(after, u'z')),
+                std::string(before, 'a') + k.utf8 + std::string(after, 'z'))
+          << k.utf8 << " after " << before;
+    }
+  }
+}
+
 TEST(Ansi, MapsTheWindows1252HighControls) {
   EXPECT_EQ(AnsiToString("\x80\x84\x9F\xE4\xDF"), u"€„Ÿäß");
   EXPECT_EQ(StringToAnsi(u"€„Ÿäß"), "\x80\x84\x9F\xE4\xDF");

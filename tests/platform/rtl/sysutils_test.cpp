@@ -73,4 +73,17 @@ TEST(SysUtils, QuotedStrKeepsLongTextsWhole) {
   String text, quoted = u"'";
   for (int i = 0; i < 50000; ++i) text += u"ab'\u00e4", quoted += u"ab''\u00e4";
   EXPECT_EQ(QuotedStr(text), quoted + u"'");
+  // one or two apostrophes at every position around blocks of eight characters (and characters
+  // that share a byte with the apostrophe)
+  for (size_t at = 0; at < 20; ++at) {
+    String one(20, u'\u2700'), two(20, u'x');
+    one[at] = u'\'';
+    two[at] = u'\'';
+    two[19 - at] = u'\'';
+    String one_quoted = u"'" + one.substr(0, at) + u"''" + one.substr(at + 1) + u"'";
+    EXPECT_EQ(QuotedStr(one), one_quoted) << at;
+    String two_quoted = u"'";
+    for (char16_t c : two) two_quoted += c == u'\'' ? String(u"''") : String(1, c);
+    EXPECT_EQ(QuotedStr(two), two_quoted + u"'") << at;
+  }
 }
