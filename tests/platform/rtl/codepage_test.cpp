@@ -77,6 +77,24 @@ TEST(Ansi, MapsTheWindows1252HighControls) {
   EXPECT_EQ(StringToAnsi(u"€„Ÿäß"), "\x80\x84\x9F\xE4\xDF");
 }
 
+// Long texts widen as their bytes one at a time do (each byte's character is checked against
+// the code page by TheWholeCodePageBothWays), across every length around the blocks of the
+// conversion and with high bytes at their edges.
+TEST(Ansi, LongTextsWidenByteByByte) {
+  for (size_t n : {0, 1, 15, 16, 17, 31, 511, 512, 513, 1023, 1024, 1025, 1500}) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      std::string bytes(n, 'a');
+      for (size_t i = 0; i < n; ++i) {
+        if (pattern == 1) bytes[i] = char((i * 37) & 0xFF);                 // every byte value
+        if (pattern == 2 && (i % 512 == 511 || i % 512 == 0 || i % 16 == 15)) bytes[i] = '\x80';
+      }
+      String expected;
+      for (char b : bytes) expected += AnsiToString(std::string_view(&b, 1));
+      EXPECT_EQ(AnsiToString(bytes), expected) << n << " " << pattern;
+    }
+  }
+}
+
 TEST(Ansi, EveryByteRoundTrips) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(char(b));
