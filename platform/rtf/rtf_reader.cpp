@@ -1,6 +1,7 @@
 #include "platform/rtf/rtf_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,14 +74,15 @@ class WordTable {
       names_[i] = name;
     }
   }
-  WordInfo Find(std::string_view name) const {
+  // head: the first eight letters of name, as the tokenizer gives them.
+  template <typename Char>
+  WordInfo Find(std::uint64_t head, std::basic_string_view<Char> name) const {
     // words compare by their first eight letters and length first, the rest only then
-    const std::uint64_t head = Head(name);
     for (std::size_t i = Hash(head, name.size());; i = (i + 1) & kMask) {
       const Slot& s = slots_[i];
       if (s.size == 0) return {Word::kUnknown};
       if (s.head == head && s.size == name.size() &&
-          (name.size() <= 8 || names_[i].substr(8) == name.substr(8)))
+          (name.size() <= 8 || std::equal(names_[i].begin() + 8, names_[i].end(), name.begin() + 8)))
         return s.info;
     }
   }
@@ -261,44 +263,96 @@ struct GroupState {
 // are Windows-1252 bytes widened, and one that is none stands for '?'.
 inline unsigned char ByteOf(char c) { return static_cast<unsigned char>(c); }
 inline unsigned char ByteOf(char16_t c) {
-  if (c < 0x80) return static_cast<unsigned char>(c);
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
   const int b = AnsiByteOf(c);
   return b >= 0 ? static_cast<unsigned char>(b) : static_cast<unsigned char>(kAnsiReplacement);
 }
 
-WordInfo FindWord(std::string_view name) { return Words().Find(name); }
 
-// How many characters from p on are ASCII.
+// Appends to a String through a pointer. The String is kept longer than the text written so far,
+// the characters past it being room to write into: appends then need no bookkeeping of the
+// String's own, and a block copy may write past the end of what it appends. Close() cuts the
+// String to the text, for changes made to it directly; Open() takes them over.
+class TextOut {
+ public:
+  explicit TextOut(String& s) : s_(&s), len_(s.size()) {}
+  ~TextOut() {
+    if (open_) Close();
+  }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  std::size_t size() const { return len_; }
+  // Room for n characters after the text.
+  [[gnu::always_inline]] char16_t* Room(std::size_t n) {
+    if (s_->size() - len_ < n) Grow(n);
+    return s_->data() + len_;
+  }
+  void Advance(std::size_t n) { len_ += n; }
+  void Push(char16_t c) {
+    *Room(1) = c;
+    ++len_;
+  }
+  void Append(std::u16string_view t) {
+    std::copy(t.begin(), t.end(), Room(t.size()));
+    len_ += t.size();
+  }
+  void PopBack() { --len_; }
+  String& Close() {
+    s_->resize(len_);
+    open_ = false;
+    return *s_;
+  }
+  void Open() {
+    len_ = s_->size();
+    open_ = true;
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    // a chunk at a time: zeroing it costs little, the writes that follow find it in the cache;
+    // within the capacity reserved, so that the last chunk does not reallocate
+    constexpr std::size_t kChunk = 1 << 13;
+    const std::size_t want = std::min(len_ + kChunk, std::max(s_->capacity(), len_ + n));
+    s_->resize(std::max(want, len_ + n));
+  }
+  String* s_;
+  std::size_t len_;
+  bool open_ = true;
+};
+
+// Writes the characters of a text run that a decoder keeping ASCII turns into text: ASCII as it
+// is, the rest through d. o has room for n + 8 characters; input_end is the end of the whole
+// input, which blocks of eight may read up to.
 template <typename Char>
-std::size_t AsciiPrefix(const Char* p, std::size_t n) {
-  using U = std::make_unsigned_t<Char>;
-  constexpr std::size_t kBlock = 16 / sizeof(Char);  // sixteen bytes at a time
+void DecodeAsciiRun(const Char* in, std::size_t n, const Char* input_end, const CodePageDecoder& d,
+                    char16_t* o) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; n - i >= kBlock; i += kBlock) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // bytes: the high bit; characters: anything above 0x7F
-    const __m128i high = sizeof(Char) == 1 ? v : _mm_subs_epu16(v, _mm_set1_epi16(0x7F));
-    const unsigned mask = static_cast<unsigned>(
-        sizeof(Char) == 1 ? _mm_movemask_epi8(high)
-                          : _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) ^ 0xFFFF);
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / sizeof(Char);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i < n && input_end - (in + i) >= 8; i += 8) {
+    __m128i chars;
+    unsigned beyond_ascii;  // one bit per character
+    if constexpr (sizeof(Char) == 1) {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+      beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFu;
+      chars = _mm_unpacklo_epi8(bytes, zero);
+    } else {
+      chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(chars, _mm_set1_epi16(0x7F)), zero);
+      beyond_ascii = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFFu;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), chars);
+    if (n - i < 8) beyond_ascii &= (1u << (n - i)) - 1;
+    for (; beyond_ascii != 0; beyond_ascii &= beyond_ascii - 1) {
+      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(beyond_ascii));
+      o[k] = d.Byte(ByteOf(in[k]));
+    }
   }
 #else
-  for (; n - i >= kBlock; i += kBlock) {
-    U any = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<U>(p[i + k]);
-    if (any >= 0x80) break;
-  }
+  (void)input_end;
 #endif
-  while (i < n && static_cast<U>(p[i]) < 0x80) ++i;
-  return i;
-}
-WordInfo FindWord(std::u16string_view name) {
-  char buf[32];  // longer than any word we know
-  if (name.size() > sizeof buf) return {Word::kUnknown};
-  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = static_cast<char>(name[i]);  // letters
-  return Words().Find(std::string_view(buf, name.size()));
+  for (; i < n; ++i) o[i] = d.Byte(ByteOf(in[i]));
 }
 
 template <typename Char>
@@ -313,13 +367,17 @@ class Reader {
   using Tokenizer = BasicRtfTokenizer<Char>;
   using Token = BasicRtfToken<Char>;
 
-  explicit Reader(WpDocument& doc) : doc_(doc), out_(&doc.text), cells_(&doc.cell_ends) {}
+  explicit Reader(WpDocument& doc) : doc_(doc), body_(doc.text), out_(&body_), cells_(&doc.cell_ends) {
+    saved_.reserve(64);
+  }
 
   void Run(View rtf) {
-    // no byte yields more than one character; pages never written are never touched
-    doc_.text.reserve(doc_.text.size() + rtf.size());
+    // no byte yields more than one character (and a block copy eight more); pages never written
+    // are never touched
+    doc_.text.reserve(doc_.text.size() + rtf.size() + 8);
     Tokenizer tokens(rtf);
     tokens_ = &tokens;
+    input_end_ = rtf.data() + rtf.size();
     for (Token t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
       if (t.kind == RtfTokenKind::kText) {
         OnText(t.bytes);
@@ -346,25 +404,43 @@ class Reader {
   }
 
  private:
-  GroupState& S() { return stack_.back(); }
+  // The state of the innermost group; those around it wait in saved_.
+  GroupState& S() { return cur_; }
+
+  // The group's first token has been read. Written only when it changes: a group's state is
+  // copied whole when another opens, and a load that spans a byte just stored would wait for it.
+  void Started() {
+    if (cur_.at_start) cur_.at_start = false;
+  }
 
   // Each token of a \u fallback counts as one character to skip; returns true if skipped.
-  bool Consume() {
-    S().at_start = false;
+  [[gnu::always_inline]] bool Consume() {
+    Started();
     if (skip_ == 0) return false;
     --skip_;
     return true;
   }
 
-  bool Emitting() const { return stack_.back().dest == Dest::kBody && !stack_.back().hidden; }
+  bool Emitting() const { return cur_.dest == Dest::kBody && !cur_.hidden; }
 
-  const CodePageDecoder& Decoder() {
+  [[gnu::always_inline]] const CodePageDecoder& Decoder() {
     GroupState& s = S();
     if (!s.decoder) s.decoder = &ResolveDecoder(s.font);
     return *s.decoder;
   }
 
   const CodePageDecoder& ResolveDecoder(std::int32_t font) {
+    // fonts switch back and forth with every group: answers for the first fonts are kept until
+    // a font is defined or the document's code page changes
+    const std::size_t slot = static_cast<std::size_t>(font) + 1;  // the default font -1 too
+    if (slot >= kCachedFonts) return FindDecoder(font);
+    if (!font_decoders_[slot]) font_decoders_[slot] = &FindDecoder(font);
+    return *font_decoders_[slot];
+  }
+
+  void ForgetFontDecoders() { font_decoders_.fill(nullptr); }
+
+  [[gnu::noinline]] const CodePageDecoder& FindDecoder(std::int32_t font) {
     if (font >= 0) {
       auto it = fonts_.find(font);
       if (it != fonts_.end()) {
@@ -384,9 +460,9 @@ class Reader {
     return CharsetCodePage(f.charset, doc_code_page_);
   }
 
-  void OnText(View bytes) {
+  [[gnu::always_inline]] void OnText(View bytes) {
     GroupState& s = S();
-    s.at_start = false;
+    Started();
     if (skip_ > 0) {
       const std::size_t n = std::min<std::size_t>(skip_, bytes.size());
       skip_ -= static_cast<std::int32_t>(n);
@@ -404,40 +480,17 @@ class Reader {
       pending_decoder_ = &d;
       return;
     }
-    String& text = *out_;
-    const Char* in = bytes.data();
     const std::size_t n = bytes.size();
-    if constexpr (sizeof(Char) == sizeof(char16_t)) {
-      // a String's ASCII is already the text
-      if (d.AsciiUnchanged()) {
-        for (std::size_t i = 0; i < n;) {
-          const std::size_t ascii = AsciiPrefix(in + i, n - i);
-          text.append(in + i, ascii);
-          i += ascii;
-          if (i < n) text += d.Byte(ByteOf(in[i++]));
-        }
-        return;
-      }
-    }
-    const std::size_t old = text.size();
-    text.resize(old + n);
-    char16_t* out = text.data() + old;
-    std::size_t i = 0;
+    char16_t* o = out_->Room(n + 8);
     if (d.AsciiUnchanged()) {
-      while (i < n) {
-        const std::size_t ascii = i + AsciiPrefix(in + i, n - i);
-        for (; i < ascii; ++i) out[i] = static_cast<unsigned char>(in[i]);
-        if (i < n) {
-          out[i] = d.Byte(ByteOf(in[i]));
-          ++i;
-        }
-      }
-      return;
+      DecodeAsciiRun(bytes.data(), n, input_end_, d, o);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) o[i] = d.Byte(ByteOf(bytes[i]));
     }
-    for (; i < n; ++i) out[i] = d.Byte(ByteOf(in[i]));
+    out_->Advance(n);
   }
 
-  void OnHex(std::uint8_t byte) {
+  [[gnu::always_inline]] void OnHex(std::uint8_t byte) {
     if (Consume()) return;
     if (S().dest == Dest::kFontTable) {
       FontNameByte(static_cast<char>(byte));
@@ -446,20 +499,21 @@ class Reader {
     if (!Emitting()) return;
     const CodePageDecoder& d = Decoder();
     if (d.IsSingleByte()) {
-      *out_ += d.Byte(byte);
+      out_->Push(d.Byte(byte));
     } else {
       pending_ += static_cast<char>(byte);
       pending_decoder_ = &d;
     }
   }
 
-  void Flush() {
+  [[gnu::always_inline]] void Flush() {
     if (pending_.empty()) return;
-    pending_decoder_->Decode(pending_, *out_);
+    pending_decoder_->Decode(pending_, out_->Close());
+    out_->Open();
     pending_.clear();
   }
 
-  void FontNameByte(char c) {
+  [[gnu::noinline]] void FontNameByte(char c) {
     if (font_def_ < 0) return;
     Font& f = fonts_[font_def_];
     if (c == ';') {
@@ -469,32 +523,32 @@ class Reader {
     if (f.name.size() < 256) f.name += c;
   }
 
-  void Emit(char16_t ch) {
-    if (Emitting()) *out_ += ch;
+  [[gnu::always_inline]] void Emit(char16_t ch) {
+    if (Emitting()) out_->Push(ch);
   }
 
-  void OpenGroup() {
+  [[gnu::always_inline]] void OpenGroup() {
     skip_ = 0;
-    if (stack_.size() >= kRtfMaxDepth) {
+    if (saved_.size() + 1 >= kRtfMaxDepth) {
       ++overflow_;
       return;
     }
-    GroupState next = S();
-    next.at_start = true;
-    next.starred = false;
-    stack_.push_back(next);
+    saved_.push_back(cur_);
+    cur_.at_start = true;
+    cur_.starred = false;
   }
 
-  void CloseGroup() {
+  [[gnu::always_inline]] void CloseGroup() {
     skip_ = 0;
     if (overflow_ > 0) {
       --overflow_;
       return;
     }
-    if (stack_.size() <= 1) return;  // a stray '}' closes nothing
-    const bool in_note = S().note;
-    stack_.pop_back();
-    if (in_note && !S().note) EndNote();
+    if (saved_.empty()) return;  // a stray '}' closes nothing
+    const bool in_note = cur_.note;
+    cur_ = saved_.back();
+    saved_.pop_back();
+    if (in_note && !cur_.note) EndNote();
   }
 
   void OnSymbol(char c) {
@@ -524,12 +578,12 @@ class Reader {
       Emit(c);
   }
 
-  void OnWord(const Token& t) {
+  [[gnu::always_inline]] void OnWord(const Token& t) {
     GroupState& s = S();
     const bool first = s.at_start;
     const bool starred = s.starred;
-    s.starred = false;
-    const WordInfo info = FindWord(t.name);
+    if (starred) s.starred = false;
+    const WordInfo info = words_.Find(t.head, t.name);
     switch (info.word) {
       case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
       case Word::kFontTable: s.dest = Dest::kFontTable; font_def_ = -1; Consume(); return;
@@ -556,7 +610,7 @@ class Reader {
       case Word::kCell:
         if (Emitting()) {
           cells_->push_back(out_->size());
-          *out_ += kTab;
+          out_->Push(kTab);
         }
         break;
       case Word::kRow:
@@ -564,9 +618,9 @@ class Reader {
           // the last cell's TAB separates nothing
           if (!cells_->empty() && cells_->back() + 1 == out_->size()) {
             cells_->pop_back();
-            out_->pop_back();
+            out_->PopBack();
           }
-          *out_ += kParagraphEnd;
+          out_->Push(kParagraphEnd);
         }
         break;
       case Word::kChar: Emit(info.ch); break;
@@ -581,6 +635,7 @@ class Reader {
           font_def_ = p;
           if (fonts_.size() < kMaxFonts || fonts_.count(p)) fonts_[p];
           else font_def_ = -1;
+          ForgetFontDecoders();  // the font may be new
         } else {
           SetFont(p);
         }
@@ -605,12 +660,12 @@ class Reader {
       case Word::kNoteMark:
         if (!Emitting()) break;
         if (s.note) {
-          out_->append(note_.mark);
+          out_->Append(note_.mark);
           if (!note_.mark_written) note_.mark_end = out_->size();
           note_.mark_written = true;
         } else {
           anchor_pending_ = true;  // the note that follows gives the number
-          anchor_pos_ = doc_.text.size();
+          anchor_pos_ = body_.size();
         }
         break;
       case Word::kNoteFormat:
@@ -620,7 +675,7 @@ class Reader {
     }
   }
 
-  void SetFont(std::int32_t font) {
+  [[gnu::always_inline]] void SetFont(std::int32_t font) {
     S().font = font;
     S().decoder = nullptr;
   }
@@ -629,6 +684,7 @@ class Reader {
   void SetDocCodePage(int code_page) {
     doc_code_page_ = code_page;
     S().decoder = nullptr;
+    ForgetFontDecoders();
   }
 
   void OnUnicode(std::int32_t p) {
@@ -681,26 +737,35 @@ class Reader {
     return false;
   }
 
-  void StartNote(GroupState& s) {
+  [[gnu::noinline]] void StartNote(GroupState& s) {
     const int kind = PeekEndnote() ? 1 : 0;
     note_ = Note{};
     note_.mark = NoteMark(++note_count_[kind], numbering_[kind]);
     if (anchor_pending_) {
-      InsertAt(doc_.text, doc_.cell_ends, anchor_pos_, note_.mark);
+      InsertAt(body_.Close(), doc_.cell_ends, anchor_pos_, note_.mark);
+      body_.Open();
       anchor_pending_ = false;
       note_.auto_mark = true;
     }
-    note_.start = notes_.size();
-    if (!notes_.empty()) notes_ += kParagraphEnd;
-    note_.text_start = notes_.size();
+    String& notes = notes_out_.Close();
+    note_.start = notes.size();
+    if (!notes.empty()) notes += kParagraphEnd;
+    note_.text_start = notes.size();
+    notes_out_.Open();
     s.note = true;
-    out_ = &notes_;
+    out_ = &notes_out_;
     cells_ = &note_cells_;
   }
 
-  void EndNote() {
-    out_ = &doc_.text;
+  [[gnu::noinline]] void EndNote() {
+    out_ = &body_;
     cells_ = &doc_.cell_ends;
+    notes_out_.Close();
+    EditNote();
+    notes_out_.Open();
+  }
+
+  void EditNote() {
     // paragraph ends and blanks at its end separate nothing
     std::size_t end = notes_.size();
     while (end > note_.text_start &&
@@ -723,8 +788,9 @@ class Reader {
   }
 
   void AppendNotes() {
+    String& text = body_.Close();
+    notes_out_.Close();
     if (notes_.empty()) return;
-    String& text = doc_.text;
     if (text.size() > start_ && text.back() != kParagraphEnd) text += kParagraphEnd;
     const std::size_t offset = text.size();
     text += notes_;
@@ -732,18 +798,23 @@ class Reader {
   }
 
   WpDocument& doc_;
-  String* out_;                     // the body's text or notes_
+  TextOut body_;                     // doc_.text
+  String notes_;
+  TextOut notes_out_{notes_};
+  TextOut* out_;                     // body_ or notes_out_
   std::vector<std::size_t>* cells_;  // their cell ends
   std::size_t start_ = doc_.text.size();
   const Tokenizer* tokens_ = nullptr;
-  String notes_;
+  const Char* input_end_ = nullptr;
+  const WordTable& words_ = Words();
   std::vector<std::size_t> note_cells_;
   Note note_;
   int note_count_[2] = {0, 0};  // footnotes, endnotes
   char16_t numbering_[2] = {kArabic, kArabic};
   bool anchor_pending_ = false;
   std::size_t anchor_pos_ = 0;
-  std::vector<GroupState> stack_{GroupState{}};
+  GroupState cur_;
+  std::vector<GroupState> saved_;
   std::size_t overflow_ = 0;
   std::int32_t skip_ = 0;
   bool saw_surrogate_ = false;
@@ -752,6 +823,8 @@ class Reader {
   std::int32_t font_def_ = -1;
   std::unordered_map<std::int32_t, Font> fonts_;
   const CodePageDecoder* doc_decoder_ = nullptr;
+  static constexpr std::size_t kCachedFonts = 64;
+  std::array<const CodePageDecoder*, kCachedFonts> font_decoders_{};  // of fonts -1 ... 62
   std::string pending_;
   const CodePageDecoder* pending_decoder_ = nullptr;
 };

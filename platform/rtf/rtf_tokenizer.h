@@ -4,6 +4,7 @@
 // syntax is ASCII, and anything beyond it is text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -31,6 +32,7 @@ struct BasicRtfToken {
   char symbol = 0;  // 0 for a character beyond ASCII
   std::uint8_t byte = 0;
   std::int32_t param = 0;                // clamped to the int32 range
+  std::uint64_t head = 0;                // the first eight letters of name, a byte each, zero-padded
   std::basic_string_view<Char> name;     // control word letters
   std::basic_string_view<Char> bytes;    // kText and kBinary
 };
@@ -44,6 +46,9 @@ class BasicRtfTokenizer {
 
  private:
   bool ReadControl(Token& t);  // false: nothing to report, read on
+  bool ReadHexOrSymbol(Token& t);
+  // The letters of a control word from pos_ on; sets t.name and t.head.
+  void ReadName(Token& t);
   static Token Make(RtfTokenKind kind) {
     Token t;
     t.kind = kind;
@@ -51,6 +56,11 @@ class BasicRtfTokenizer {
   }
   // The position of the first character at or after i that ends a text run, or n.
   static std::size_t FindStop(const Char* s, std::size_t i, std::size_t n);
+  static bool IsLetter(Char c) {
+    // one comparison: setting bit 5 makes capitals small and keeps everything else off 'a'..'z'
+    return static_cast<unsigned>((static_cast<std::make_unsigned_t<Char>>(c) | 0x20u) - 'a') < 26u;
+  }
+  static bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
   // Characters that end a text run: '\\', '{', '}', CR, LF.
   static bool IsStop(Char c) {
     const auto u = static_cast<std::make_unsigned_t<Char>>(c);
@@ -123,6 +133,85 @@ template <typename Char>
 #endif
   while (i < n && !IsStop(s[i])) ++i;
   return i;
+}
+
+// Control words are the most frequent tokens after text: their common path is inlined too.
+template <typename Char>
+[[gnu::always_inline]] inline bool BasicRtfTokenizer<Char>::ReadControl(Token& t) {
+  const std::size_t n = in_.size();
+  ++pos_;  // the backslash
+  if (pos_ >= n) return false;  // a lone backslash at the end says nothing
+  if (!IsLetter(in_[pos_])) return ReadHexOrSymbol(t);
+  t.kind = RtfTokenKind::kControlWord;
+  ReadName(t);
+  const Char* const s = in_.data();
+  bool negative = false;
+  if (pos_ + 1 < n && s[pos_] == '-' && IsDigit(s[pos_ + 1])) {
+    negative = true;
+    ++pos_;
+  }
+  if (pos_ < n && IsDigit(s[pos_])) {
+    t.has_param = true;
+    std::int64_t value = 0;
+    constexpr std::int64_t kMax = 0x7FFFFFFF;
+    while (pos_ < n && IsDigit(s[pos_])) {
+      value = value * 10 + (s[pos_] - '0');
+      if (value > kMax + 1) value = kMax + 1;  // saturate; the digits still get consumed
+      ++pos_;
+    }
+    if (negative) value = -value;
+    if (value > kMax) value = kMax;
+    t.param = static_cast<std::int32_t>(value);
+  }
+  if (pos_ < n && s[pos_] == ' ') ++pos_;
+  constexpr std::uint64_t kBin = 'b' | 'i' << 8 | 'n' << 16;
+  if (t.head == kBin && t.has_param && t.param > 0 && t.name.size() == 3) {
+    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
+    t = Make(RtfTokenKind::kBinary);
+    t.bytes = std::basic_string_view<Char>(s + pos_, len);
+    pos_ += len;
+  }
+  return true;
+}
+
+template <typename Char>
+[[gnu::always_inline]] inline void BasicRtfTokenizer<Char>::ReadName(Token& t) {
+  const Char* const s = in_.data();
+  const std::size_t n = in_.size();
+  const std::size_t start = pos_;
+  std::size_t len = 0;  // letters found
+#if defined(__SSE2__)
+  // Eight characters at once: which are letters, and their bytes for the head.
+  if (n - start >= 8) {
+    __m128i bytes;
+    if constexpr (sizeof(Char) == 1) {
+      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + start));
+    } else {
+      // characters beyond 0xFF saturate to 0x00 or 0xFF, neither a letter
+      bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)),
+                               _mm_setzero_si128());
+    }
+    const __m128i folded = _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_subs_epu8(folded, _mm_set1_epi8(25)), _mm_setzero_si128());
+    const unsigned not_letter = ~static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
+    len = not_letter != 0 ? static_cast<std::size_t>(__builtin_ctz(not_letter)) : 8;
+    const std::uint64_t all = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+    t.head = len == 8 ? all : all & ((std::uint64_t{1} << (8 * len)) - 1);
+    pos_ = start + len;
+    if (len == 8)
+      while (pos_ < n && IsLetter(s[pos_])) ++pos_;
+    t.name = std::basic_string_view<Char>(s + start, pos_ - start);
+    return;
+  }
+#endif
+  std::uint64_t head = 0;
+  while (pos_ < n && IsLetter(s[pos_])) {
+    if (len < 8) head |= static_cast<std::uint64_t>(s[pos_]) << (8 * len);
+    ++len;
+    ++pos_;
+  }
+  t.head = head;
+  t.name = std::basic_string_view<Char>(s + start, pos_ - start);
 }
 
 extern template class BasicRtfTokenizer<char>;
