@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/rtf/plain_text_writer.h"
+#include "platform/rtl/codepage.h"
 
 namespace {
 
@@ -208,6 +210,90 @@ TEST(ReaderAppend, AppendsAfterExistingText) {
   EXPECT_EQ(StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, false)), "a\tb\r\nc\td\r\n");
   EXPECT_EQ(StringToUtf8(WritePlainText(doc, {0, doc.text.size()}, true)),
             "a\r\nb\r\nc\r\nd\r\n");
+}
+
+// The reader remembers each font's decoder; a font defined, or a code page set, after text was
+// read must still count from there on. \'b9 is "¹" in Windows-1252, "ą" in 1250, "№" in 1251.
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, ReaderTest,
+    testing::Values(
+        Case{"FontDefinedAfterUse",
+             "{\\rtf1\\ansi\\f1 \\'b9{\\fonttbl{\\f1\\fcharset238 CE;}}\\f1 \\'b9}", "¹ą"},
+        Case{"CodePageSetAfterUse", "{\\rtf1\\'b9\\ansicpg1250\\'b9{\\'b9}}", "¹ąą"},
+        Case{"FontsSwitchInGroups",
+             "{\\rtf1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset238 B;}{\\f2\\fcharset204 C;}}"
+             "\\f0\\'b9{\\f1\\'b9}\\'b9{\\f2\\'b9{\\f1\\'b9}\\'b9}\\'b9\\plain\\'b9\\f2\\'b9}",
+             "¹ą¹№ą№¹¹№"},
+        Case{"ManyFonts",
+             "{\\rtf1{\\fonttbl{\\f62\\fcharset238 B;}{\\f63\\fcharset204 C;}{\\f64\\fcharset238 D;}"
+             "{\\f1000\\fcharset204 E;}}\\f62\\'b9\\f63\\'b9\\f64\\'b9\\f1000\\'b9\\f62\\'b9\\f5\\'b9}",
+             "ą№ą№ą¹"}),
+    CaseName);
+
+// Long texts compare by their first difference, which the failure shows with what surrounds it.
+testing::AssertionResult SameText(const String& actual, const String& expected) {
+  const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  if (diff.first == actual.end() && diff.second == expected.end()) return testing::AssertionSuccess();
+  const std::size_t at = static_cast<std::size_t>(diff.first - actual.begin());
+  const std::size_t from = at < 20 ? 0 : at - 20;
+  return testing::AssertionFailure()
+         << "first difference at " << at << " of " << actual.size() << " / " << expected.size()
+         << ": \"" << StringToUtf8(actual.substr(from, 40)) << "\" instead of \""
+         << StringToUtf8(expected.substr(from, 40)) << "\"";
+}
+
+// A document far longer than the reader's output steps, with table rows (a cell end taken back
+// by \row) and a note whose mark goes back into the text already written.
+TEST(ReaderLong, TextCellsAndNotesAcrossManySteps) {
+  constexpr int kRows = 20000;
+  std::string rtf = "{\\rtf1\\ansi ";
+  String text;     // the document's text, built alongside
+  String as_rows;  // the same, cells as paragraphs
+  for (int i = 0; i < kRows; ++i) {
+    rtf += "ab{\\i cd}\\'e9\\cell ef\\row gh\\cell\\row ";
+    text += u"abcd\u00e9\tef\rgh\r";
+    as_rows += u"abcd\u00e9\r\nef\r\ngh\r\n";
+    if (i == kRows / 2) {
+      rtf += "x{\\super\\chftn}{\\footnote{\\super\\chftn} Note text.}y";
+      text += u"x1y";
+      as_rows += u"x1y";
+    }
+  }
+  rtf += "z}";
+  text += u"z\r1 Note text.";
+  as_rows += u"z\r\n1 Note text.";
+  String plain;
+  for (const char16_t c : text) plain += c == u'\r' ? String(u"\r\n") : String(1, c);
+
+  const WpDocument doc = ReadRtf(rtf);
+  EXPECT_TRUE(SameText(doc.text, text));
+  EXPECT_EQ(doc.cell_ends.size(), static_cast<std::size_t>(kRows));
+  EXPECT_TRUE(SameText(WritePlainText(doc, {0, doc.text.size()}, false), plain));
+  EXPECT_TRUE(SameText(WritePlainText(doc, {0, doc.text.size()}, true), as_rows));
+
+  // the same read from a String holding the RTF
+  WpDocument wide;
+  AppendRtf(std::u16string_view(AnsiToString(rtf)), wide);
+  EXPECT_TRUE(SameText(wide.text, text));
+  EXPECT_TRUE(wide.cell_ends == doc.cell_ends);
+}
+
+// Text runs far longer than the reader's output steps, read from bytes and from a String; the
+// String's characters beyond ASCII stand for their Windows-1252 bytes.
+TEST(ReaderLong, LongTextRuns) {
+  std::string run;
+  String expected;
+  for (int i = 0; i < 100000; ++i) {
+    const char c = i % 1000 == 999 ? '\xe9' : static_cast<char>('a' + i % 26);
+    run += c;
+    expected += c == '\xe9' ? u'\u00e9' : static_cast<char16_t>(c);
+  }
+  const std::string rtf = "{\\rtf1\\ansi " + run + "\\par " + run + "}";
+  expected = expected + u"\r" + expected;
+  EXPECT_TRUE(SameText(ReadRtf(rtf).text, expected));
+  WpDocument wide;
+  AppendRtf(std::u16string_view(AnsiToString(rtf)), wide);
+  EXPECT_TRUE(SameText(wide.text, expected));
 }
 
 }  // namespace

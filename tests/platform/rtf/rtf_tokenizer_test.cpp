@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -84,6 +86,68 @@ TEST(TokenizerWide, CharactersBeyondAsciiAreText) {
   // U+0161 ends \b (its low byte is 'a'), U+0131 ends \fs2 (low byte '1'), U+015C after a
   // backslash is no '\\' but a symbol with no text, U+017B and U+017D are no braces
   EXPECT_EQ(out, "w:b t:1 w:fs2 t:2 s:0 t:2 { ");
+}
+
+// Control words of every length, at every distance from the end of the input: names are read
+// several letters at once where the input allows, one by one near its end.
+template <typename Char>
+void CheckNamesOfEveryLength() {
+  using View = std::basic_string_view<Char>;
+  const std::string letters = "AbCdEfGhIjKlMn";
+  for (std::size_t length = 1; length <= letters.size(); ++length) {
+    for (std::size_t tail = 0; tail <= 10; ++tail) {
+      for (const std::string after : {"", "7", " ", "-3", "\\i"}) {
+        const std::string name = letters.substr(0, length);
+        std::string ascii = "\\" + name + after + std::string(tail, '.');
+        std::basic_string<Char> rtf(ascii.begin(), ascii.end());
+        BasicRtfTokenizer<Char> tokens{View(rtf)};
+        const auto t = tokens.Next();
+        SCOPED_TRACE(ascii);
+        ASSERT_EQ(t.kind, RtfTokenKind::kControlWord);
+        EXPECT_EQ(std::string(t.name.begin(), t.name.end()), name);
+        EXPECT_EQ(t.has_param, after == "7" || after == "-3");
+        std::uint64_t head = 0;  // the first eight letters, a byte each
+        for (std::size_t i = 0; i < std::min<std::size_t>(length, 8); ++i)
+          head |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        EXPECT_EQ(t.head, head);
+        const auto next = tokens.Next();
+        if (after == "\\i") {
+          EXPECT_EQ(next.kind, RtfTokenKind::kControlWord);
+        } else if (tail > 0) {
+          ASSERT_EQ(next.kind, RtfTokenKind::kText);
+          EXPECT_EQ(next.bytes.size(), tail);
+        } else {
+          EXPECT_EQ(next.kind, RtfTokenKind::kEnd);
+        }
+      }
+    }
+  }
+}
+
+TEST(TokenizerNames, EveryLengthAtEveryDistanceFromTheEnd) {
+  CheckNamesOfEveryLength<char>();
+  CheckNamesOfEveryLength<char16_t>();
+}
+
+// Characters beyond ASCII end a name wherever they stand: U+0161 and U+0141 have letters as low
+// bytes, U+8061 one as its low byte and a high bit set.
+TEST(TokenizerNames, WideCharactersEndNamesAtEveryPosition) {
+  for (const char16_t wide : {u'\u0161', u'\u0141', u'\u8061', u'\u00e1'}) {
+    for (std::size_t length = 1; length <= 10; ++length) {
+      for (std::size_t tail = 0; tail <= 8; ++tail) {
+        std::u16string rtf = u"\\" + std::u16string(length, u'q') + wide + std::u16string(tail, u'.');
+        BasicRtfTokenizer<char16_t> tokens(rtf);
+        const auto t = tokens.Next();
+        SCOPED_TRACE(std::to_string(static_cast<int>(wide)) + " " + std::to_string(length) + " " +
+                     std::to_string(tail));
+        ASSERT_EQ(t.kind, RtfTokenKind::kControlWord);
+        EXPECT_EQ(t.name.size(), length);
+        const auto text = tokens.Next();
+        ASSERT_EQ(text.kind, RtfTokenKind::kText);
+        EXPECT_EQ(text.bytes.size(), 1 + tail);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -157,6 +157,14 @@ TEST(RtfEditLoad, OneCharacterBeyondAsciiAnywhereKeepsItsMeaning) {
   }
 }
 
+// The edges of Latin-1 in a String: U+00A0..U+00FF are their own bytes, U+0081 is a byte of the
+// code page too, U+0080, U+009F and U+0100 are none.
+TEST(RtfEditLoad, LatinOneEdgesOfAString) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(u"{\\rtf1 \u00A0\u00FF\u0100\u009F\u0080\u0081x}", u"RTF-novariables", false);
+  EXPECT_TRUE(edit->Document().text == u"\u00A0\u00FF???\u0081x");
+}
+
 TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   EXPECT_FALSE(edit->LoadFromString(u"plain", u"RTF-novariables", false));
