@@ -147,7 +147,7 @@ void TAdsExtendedTable::ReadIndexDefs() {
 bool TAdsExtendedTable::Show(bool found) {
   if (!found) return false;
   row_qualified_ = true;
-  SetRecord(std::move(row_.values));
+  SwapRecord(row_.values);
   return true;
 }
 
@@ -172,7 +172,7 @@ void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
   // A record whose key lies outside the scope needs no query to be passed over.
   if (rowid && !(*rowid == row_.rowid && cursor_->OutsideScope(row_)) && cursor_->FetchQualified(*rowid, row_)) {
     row_qualified_ = true;
-    SetRecord(std::move(row_.values));
+    SwapRecord(row_.values);
     SetBofEof(false, false);
     return;
   }
@@ -188,7 +188,7 @@ void TAdsExtendedTable::AdsGotoRecord(int64_t record) {
   if (record <= 0) Raise(qb::engine::kErrRecordNotFound, "Ungültige Datensatznummer: " + std::to_string(record));
   if (cursor_->Fetch(record, row_)) {
     row_qualified_ = false;
-    SetRecord(std::move(row_.values));
+    SwapRecord(row_.values);
     SetBofEof(false, false);
     return;
   }
@@ -204,7 +204,7 @@ bool TAdsExtendedTable::AdsSeek(const String& key, TAdsSeekType type) {
   if (cursor_->Seek(StringToUtf8(key.substr(0, 4082)), type == stSOFT, next_, found)) {
     std::swap(row_, next_);
     row_qualified_ = true;
-    SetRecord(std::move(row_.values));
+    SwapRecord(row_.values);
     SetBofEof(false, false);
   } else {
     // Nothing found (hard) or nothing at or after the key (soft): the table stands past its end.
@@ -224,7 +224,7 @@ bool TAdsExtendedTable::AdsLocate(const String& expression, bool forward) {
   if (!cursor_->Search(row_, forward, cond, next_)) return false;
   std::swap(row_, next_);
   row_qualified_ = true;
-  SetRecord(std::move(row_.values));
+  SwapRecord(row_.values);
   SetBofEof(false, false);
   return true;
 }
@@ -246,8 +246,8 @@ void TAdsExtendedTable::InternalPost(bool inserting) {
   bool shown = inserting || !bound_.empty() ? cursor_->Write(inserting, row_.rowid, bound_, pending_, row_, as_bound)
                                             : cursor_->Fetch(row_.rowid, row_);
   row_qualified_ = false;
-  if (as_bound) SetRecord(std::move(pending_));
-  else if (shown) SetRecord(std::move(row_.values));
+  if (as_bound) SwapRecord(pending_);
+  else if (shown) SwapRecord(row_.values);
 }
 
 bool TAdsExtendedTable::InternalDelete() {

@@ -12,7 +12,7 @@ char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 3
 
 // Field names compare without letter case; names in plain ASCII (nearly all) without building
 // upper-case copies.
-bool SameFieldName(const String& a, const String& b) {
+bool SameFieldName(std::u16string_view a, std::u16string_view b) {
   bool ascii = true;
   if (a.size() == b.size()) {
     for (size_t i = 0; i < a.size(); ++i) {
@@ -78,6 +78,11 @@ void TDataSet::SetNoRecord() {
 
 void TDataSet::SetRecord(std::vector<FieldValue> values) {
   record_ = std::move(values);
+  has_record_ = true;
+}
+
+void TDataSet::SwapRecord(std::vector<FieldValue>& values) {
+  record_.swap(values);
   has_record_ = true;
 }
 
@@ -187,7 +192,14 @@ void TDataSet::Insert() {
   CheckBrowseMode();
   saved_record_.swap(record_);  // while inserting only the pending record is read
   saved_has_record_ = has_record_;
-  pending_.assign(fields_.size(), FieldValue());
+  // Emptied in place: the values keep their buffers for the setters.
+  pending_.resize(fields_.size());
+  for (FieldValue& v : pending_) {
+    v.kind = FieldValue::Kind::Null;
+    v.i = 0;
+    v.d = 0;
+    v.bytes.clear();
+  }
   modified_.assign(fields_.size(), false);
   state_ = dsInsert;
 }
@@ -206,8 +218,7 @@ void TDataSet::Post() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   bool inserting = state_ == dsInsert;
   InternalPost(inserting);  // on failure the pending record stays for another try or Cancel
-  state_ = dsBrowse;
-  pending_.clear();
+  state_ = dsBrowse;  // pending_ keeps its buffers for the next edit; only read while editing
   has_record_ = true;
   if (inserting) SetBofEof(false, false);
 }
@@ -248,18 +259,25 @@ TField& TDataSet::Fields(int i) const {
   return *fields_[size_t(i)];
 }
 
-TField* TDataSet::FindField(const String& name) const {
-  // Callers mostly spell the name as declared.
-  for (const auto& f : fields_)
-    if (f->FieldName() == name) return f.get();
+TField* TDataSet::FindField(std::u16string_view name) const {
+  // Callers mostly spell the name as declared and read fields in the table's order: the exact
+  // match is looked for first, starting after the field found last.
+  const size_t n = fields_.size();
+  for (size_t k = 0, i = find_from_ < n ? find_from_ : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
+    const String& f = fields_[i]->FieldName();
+    if (f.size() == name.size() && std::equal(f.begin(), f.end(), name.begin())) {
+      find_from_ = i + 1;
+      return fields_[i].get();
+    }
+  }
   for (const auto& f : fields_)
     if (SameFieldName(f->FieldName(), name)) return f.get();
   return nullptr;
 }
 
-TField& TDataSet::FieldByName(const String& name) const {
+TField& TDataSet::FieldByName(std::u16string_view name) const {
   TField* f = FindField(name);
-  if (!f) throw EDatabaseError(MessagePrefix() + Format(kSFieldNotFound, {name}));
+  if (!f) throw EDatabaseError(MessagePrefix() + Format(kSFieldNotFound, {String(name)}));
   return *f;
 }
 
@@ -276,4 +294,12 @@ void TDataSet::SetCurrentValue(int i, FieldValue value) {
     throw EDatabaseError(MessagePrefix() + u"Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
   pending_[size_t(i)] = std::move(value);
   modified_[size_t(i)] = true;
+}
+
+FieldValue& TDataSet::EditValue(int i) {
+  CheckActive();
+  if (state_ != dsEdit && state_ != dsInsert)
+    throw EDatabaseError(MessagePrefix() + u"Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
+  modified_[size_t(i)] = true;
+  return pending_[size_t(i)];
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/component.h"
@@ -44,9 +45,9 @@ class TDataSet : public TComponent {
   /// Field at position i (from 0); raises EListError for a bad position.
   TField& Fields(int i) const;
   /// The field of that name (letter case ignored) or null; none on a closed data set.
-  TField* FindField(const String& name) const;
+  TField* FindField(std::u16string_view name) const;
   /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden".
-  TField& FieldByName(const String& name) const;
+  TField& FieldByName(std::u16string_view name) const;
 
   TDataSetNotifyEvent BeforeScroll;
   TDataSetNotifyEvent AfterScroll;
@@ -54,6 +55,8 @@ class TDataSet : public TComponent {
   /// Value of column i in the record in view (or the pending record while editing).
   const FieldValue& CurrentValue(int i) const;
   void SetCurrentValue(int i, FieldValue value);
+  /// Column i of the pending record, marked as written, for a setter to fill in place.
+  FieldValue& EditValue(int i);
 
  protected:
   /// Builds the field list and positions nowhere; raises when the data set cannot open.
@@ -79,6 +82,8 @@ class TDataSet : public TComponent {
   void CheckBrowseMode();
   void SetNoRecord();
   void SetRecord(std::vector<FieldValue> values);
+  /// The same, handing the former record's buffers back in `values` for the next read.
+  void SwapRecord(std::vector<FieldValue>& values);
   void ClearFields();
   void AddField(String name, qb::engine::ColumnType type);
   void SetBofEof(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
@@ -87,11 +92,12 @@ class TDataSet : public TComponent {
   void DoAfterScroll();
 
   std::vector<FieldValue> record_;   // record in view
-  std::vector<FieldValue> pending_;  // edit buffer while dsEdit or dsInsert
+  std::vector<FieldValue> pending_;  // edit buffer while dsEdit or dsInsert (its buffers kept after)
   std::vector<bool> modified_;
 
  private:
   std::vector<std::unique_ptr<TField>> fields_;
+  mutable size_t find_from_ = 0;  // fields are mostly looked up in the table's order
   TDataSetState state_ = dsInactive;
   bool bof_ = true;
   bool eof_ = true;

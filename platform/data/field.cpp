@@ -18,6 +18,11 @@ std::string Rtrim(std::string s) {
   return s;
 }
 
+std::string_view RtrimView(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
 String TimeText(TDateTime v) {
   int h, m, s, ms;
   DecodeTime(v, h, m, s, ms);
@@ -84,7 +89,8 @@ String TField::AsString() const {
   if (v.IsNull()) return String();
   switch (StorageOf(column_.type)) {
     case Storage::Text:
-      return v.kind == FieldValue::Kind::Blob ? AnsiToString(Rtrim(v.bytes)) : Utf8ToString(Rtrim(v.kind == FieldValue::Kind::Text ? v.bytes : StringToUtf8(v.kind == FieldValue::Kind::Real ? FloatToStr(v.d) : IntToStr(v.i))));
+      if (v.kind == FieldValue::Kind::Text) return Utf8ToString(RtrimView(v.bytes));
+      return v.kind == FieldValue::Kind::Blob ? AnsiToString(Rtrim(v.bytes)) : Utf8ToString(Rtrim(StringToUtf8(v.kind == FieldValue::Kind::Real ? FloatToStr(v.d) : IntToStr(v.i))));
     case Storage::Memo:
       return v.kind == FieldValue::Kind::Blob ? AnsiToString(v.bytes) : Utf8ToString(v.bytes);
     case Storage::Blob:
@@ -203,10 +209,20 @@ std::string TField::AsBytes() const {
 void TField::SetAsString(const String& s) {
   switch (StorageOf(column_.type)) {
     case Storage::Text:
-      return SetValue(FieldValue::Text(
-          Rtrim(StringToUtf8(column_.width > 0 && s.size() > size_t(column_.width) ? s.substr(0, size_t(column_.width)) : s))));
-    case Storage::Memo:
-      return SetValue(FieldValue::Text(StringToUtf8(s)));
+    case Storage::Memo: {
+      std::u16string_view text = s;
+      const bool fixed = StorageOf(column_.type) == Storage::Text;
+      if (fixed && column_.width > 0 && text.size() > size_t(column_.width)) text = text.substr(0, size_t(column_.width));
+      // Converted straight into the pending value, whose buffer is reused from record to record.
+      FieldValue& v = dataset_->EditValue(index_);
+      v.kind = FieldValue::Kind::Text;
+      v.i = 0;
+      v.d = 0;
+      AssignUtf8(v.bytes, text);
+      if (fixed)
+        while (!v.bytes.empty() && v.bytes.back() == ' ') v.bytes.pop_back();
+      return;
+    }
     case Storage::Blob:
       return SetValue(FieldValue::Blob(StringToAnsi(s)));
     case Storage::Logical:

@@ -190,30 +190,38 @@ std::string Cursor::OrderBy(Dir dir) const {
 
 void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.rowid = st.ColumnInt(0);
-  row.key = tag_ ? st.ColumnText(1) : std::string();
-  row.key_is_text = tag_ && st.ColumnType(1) == SQLITE_TEXT;
+  row.key_is_text = false;
+  if (tag_) {
+    row.key_is_text = st.ColumnType(1) == SQLITE_TEXT;
+    st.ColumnTextInto(1, row.key);
+  } else {
+    row.key.clear();
+  }
   row.key_known = true;
   row.values.resize(table_.columns.size());
   for (size_t i = 0; i < table_.columns.size(); ++i) st.ColumnInto(int(i) + 2, row.values[i]);
 }
 
-int Cursor::ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows) {
-  int n = 0;
-  while (n < limit && st.Step()) {
-    rows.emplace_back();
-    ReadRow(st, rows.back());
+int Cursor::ReadRows(Statement& st, int limit) {
+  DropAhead();
+  size_t n = 0;
+  while (n < size_t(limit) && st.Step()) {
+    if (n == ahead_.size()) ahead_.emplace_back();
+    ReadRow(st, ahead_[n]);
     ++n;
   }
   st.Reset();
-  return n;
+  ahead_count_ = n;  // only now: a failed read leaves nothing read ahead
+  return int(n);
 }
 
-bool Cursor::Deliver(std::deque<CursorRow>&& rows, Dir dir, bool at_end, CursorRow& out) {
-  DropAhead();
-  if (rows.empty()) return false;
-  out = std::move(rows.front());
-  rows.pop_front();
-  ahead_ = std::move(rows);
+bool Cursor::Deliver(Dir dir, bool at_end, CursorRow& out) {
+  if (ahead_count_ == 0) {
+    DropAhead();
+    return false;
+  }
+  std::swap(out, ahead_[0]);
+  ahead_next_ = 1;
   ahead_end_ = at_end;
   ahead_dir_ = dir;
   ahead_anchor_ = out.rowid;
@@ -228,9 +236,8 @@ bool Cursor::Ends(Dir dir, CursorRow& out) {
   });
   BindConditions(st, true);
   BindNamed(st, ":n", batch_);
-  std::deque<CursorRow> rows;
-  int n = ReadRows(st, batch_, rows);
-  return Deliver(std::move(rows), dir, n < batch_, out);
+  int n = ReadRows(st, batch_);
+  return Deliver(dir, n < batch_, out);
 }
 
 bool Cursor::First(CursorRow& out) { return Ends(Dir::kForward, out); }
@@ -251,9 +258,8 @@ std::string Cursor::StepSql(Dir dir, const std::string& also) const {
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
   if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == conn_->ChangeCount()) {
-    if (!ahead_.empty()) {
-      out = std::move(ahead_.front());
-      ahead_.pop_front();
+    if (ahead_next_ < ahead_count_) {
+      std::swap(out, ahead_[ahead_next_++]);
       ahead_anchor_ = out.rowid;
       return true;
     }
@@ -280,9 +286,8 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   BindNamed(st, ":r", from.rowid);
   if (tag_) BindNamed(st, ":k", from.key_known ? from.key : written_key);
   BindNamed(st, ":n", batch_);
-  std::deque<CursorRow> rows;
-  int n = ReadRows(st, batch_, rows);
-  return Deliver(std::move(rows), dir, n < batch_, out);
+  int n = ReadRows(st, batch_);
+  return Deliver(dir, n < batch_, out);
 }
 
 bool Cursor::Search(const CursorRow& from, bool forward, const std::string& condition_sql, CursorRow& out) {
@@ -342,9 +347,8 @@ bool Cursor::Seek(const std::string& key_text, bool soft, CursorRow& out, bool& 
   });
   BindConditions(st, true);
   BindNamed(st, ":s", descending_ ? k + kKeyMax : k);
-  std::deque<CursorRow> rows;
-  ReadRows(st, 1, rows);
-  bool any = Deliver(std::move(rows), Dir::kForward, false, out);
+  ReadRows(st, 1);
+  bool any = Deliver(Dir::kForward, false, out);
   found = any && out.key.compare(0, k.size(), k) == 0;
   if (!found && !soft) return false;
   return any;
@@ -443,9 +447,13 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
   as_bound = insert && StoredAsBound(columns, values);
   // RETURNING shows the row before AFTER triggers ran: with triggers the row is read anew.
   const bool returning = !as_bound && !has_triggers_;
-  WriteStatement* ws = nullptr;
-  for (auto& w : writes_)
-    if (w.insert == insert && w.returning == returning && w.columns == columns) ws = &w;
+  auto fits = [&](const WriteStatement& w) {
+    return w.insert == insert && w.returning == returning && w.columns == columns;
+  };
+  // A run of posts mostly writes the same columns as the one before.
+  WriteStatement* ws = last_write_ < writes_.size() && fits(writes_[last_write_]) ? &writes_[last_write_] : nullptr;
+  for (size_t k = 0; !ws && k < writes_.size(); ++k)
+    if (fits(writes_[k])) ws = &writes_[k];
   if (!ws) {
     std::string sql;
     if (insert && columns.empty()) {
@@ -469,8 +477,9 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     writes_.push_back({insert, returning, columns, std::make_unique<Statement>(conn_->db(), sql)});
     ws = &writes_.back();
   }
+  last_write_ = size_t(ws - writes_.data());
   Statement& st = *ws->st;
-  st.Reset();
+  st.Rewind();  // every parameter is bound below
   // The values outlive the statement's run: bound without a copy, unbound by the reset below.
   for (size_t k = 0; k < columns.size(); ++k) st.BindValue(int(k) + 1, values[size_t(columns[k])], false);
   if (!insert) st.BindInt(int(columns.size()) + 1, rowid);

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,7 +117,7 @@ class Cursor {
   void ReadStoring();
   bool StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values);
   void DropAhead() {
-    ahead_.clear();
+    ahead_next_ = ahead_count_ = 0;
     ahead_end_ = false;
   }
   void Reshaped();
@@ -126,8 +125,8 @@ class Cursor {
   /// REQUIRES: as for Prepared.
   Statement& Shaped(Shape shape, const std::function<std::string()>& sql);
   std::string SelectFrom() const;
-  /// Reads up to `limit` rows of the prepared, bound query into `rows`.
-  int ReadRows(Statement& st, int limit, std::deque<CursorRow>& rows);
+  /// Reads up to `limit` rows of the prepared, bound query as the new rows read ahead.
+  int ReadRows(Statement& st, int limit);
   // Which ends of the filter's key range a statement states: a step or seek searches from its
   // own position and needs only the end it walks towards.
   enum class RangeEnds { kNone, kBoth, kLower, kUpper };
@@ -135,9 +134,8 @@ class Cursor {
   void FilterRange();
   void BindConditions(Statement& st, bool scope) const;
   using Binder = std::function<void(Statement&)>;
-  /// Appends up to `limit` rows of the order from the query's position to `rows`.
-  /// The first row goes to `out`, the rest are kept as read ahead.
-  bool Deliver(std::deque<CursorRow>&& rows, Dir dir, bool at_end, CursorRow& out);
+  /// The first row read goes to `out` (which hands its buffers over), the rest stay read ahead.
+  bool Deliver(Dir dir, bool at_end, CursorRow& out);
   bool Ends(Dir dir, CursorRow& out);
   std::string StepSql(Dir dir, const std::string& also) const;
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
@@ -168,7 +166,10 @@ class Cursor {
 
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change
   // count stays `ahead_changes_`.
-  std::deque<CursorRow> ahead_;
+  // ahead_[ahead_next_, ahead_count_) are still to come; the slots keep their buffers, so that
+  // walking reads rows into memory it already has.
+  std::vector<CursorRow> ahead_;
+  size_t ahead_next_ = 0, ahead_count_ = 0;
   bool ahead_end_ = false;  // no row follows the batch in its direction
   Dir ahead_dir_ = Dir::kForward;
   int64_t ahead_anchor_ = 0;
@@ -182,6 +183,7 @@ class Cursor {
   // By shape and by which scope ends exist, so that scopes switched on and off reuse them.
   std::array<std::array<Statement*, 4>, kShapes> shaped_{};
   std::vector<WriteStatement> writes_;
+  size_t last_write_ = 0;  // index in writes_ of the statement used last
   std::vector<Storing> storing_;  // read at the first insert
   bool has_triggers_ = false;
 };

@@ -87,6 +87,11 @@ void Statement::Reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::Rewind() {
+  CheckLive();
+  sqlite3_reset(stmt_);
+}
+
 void Statement::BindNull(int i) {
   CheckLive();
   sqlite3_bind_null(stmt_, i);
@@ -136,36 +141,45 @@ FieldValue Statement::ColumnValue(int c) const {
 
 void Statement::ColumnInto(int c, FieldValue& out) const {
   CheckLive();
+  // One look-up of the column; connections run without SQLite's mutex, so the value may be
+  // read directly.
+  sqlite3_value* v = sqlite3_column_value(stmt_, c);
   out.i = 0;
   out.d = 0;
-  switch (ColumnType(c)) {
+  switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
       out.kind = FieldValue::Kind::Integer;
-      out.i = ColumnInt(c);
+      out.i = sqlite3_value_int64(v);
       out.d = double(out.i);
       out.bytes.clear();
       return;
     case SQLITE_FLOAT:
       out.kind = FieldValue::Kind::Real;
-      out.d = ColumnDouble(c);
+      out.d = sqlite3_value_double(v);
       out.bytes.clear();
       return;
     case SQLITE_TEXT: {
       out.kind = FieldValue::Kind::Text;
-      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-      out.bytes.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(stmt_, c)) : 0);
+      auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      out.bytes.assign(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
       return;
     }
     case SQLITE_BLOB: {
       out.kind = FieldValue::Kind::Blob;
-      std::string_view b = ColumnBlob(c);
-      out.bytes.assign(b.data(), b.size());
+      auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+      out.bytes.assign(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
       return;
     }
     default:
       out.kind = FieldValue::Kind::Null;
       out.bytes.clear();
   }
+}
+
+void Statement::ColumnTextInto(int c, std::string& out) const {
+  CheckLive();
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+  out.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(stmt_, c)) : 0);
 }
 
 int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }

@@ -29,6 +29,8 @@ class Statement {
   /// Runs to completion, ignoring rows.
   void Run();
   void Reset();
+  /// Resets without clearing the bindings, for a caller that binds every parameter anew.
+  void Rewind();
 
   void BindNull(int index);
   void BindInt(int index, int64_t value);
@@ -50,6 +52,8 @@ class Statement {
   FieldValue ColumnValue(int col) const;
   /// The same into `out`, reusing its buffer.
   void ColumnInto(int col, FieldValue& out) const;
+  /// A column as text into `out`, reusing its buffer ("" for NULL).
+  void ColumnTextInto(int col, std::string& out) const;
   std::string ColumnName(int col) const;
   /// Declared type of a result column that is a plain table column, else "".
   std::string ColumnDeclType(int col) const;

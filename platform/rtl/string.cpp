@@ -39,9 +39,13 @@ void AppendUtf16(String& out, char32_t cp) {
 }  // namespace
 
 String Utf8ToString(std::string_view s) {
-  String out;
-  out.reserve(s.size());
+  // Nearly every text is plain ASCII: its run is copied unit by unit without decoding.
   size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  String out(i, u'\0');
+  for (size_t k = 0; k < i; ++k) out[k] = char16_t(s[k]);
+  if (i == s.size()) return out;
+  out.reserve(s.size());
   while (i < s.size()) {
     unsigned char b = s[i];
     int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
@@ -72,12 +76,12 @@ String Utf8ToString(std::string_view s) {
   return out;
 }
 
-std::string StringToUtf8(std::u16string_view s) {
+void AssignUtf8(std::string& out, std::u16string_view s) {
   // Sized first (a surrogate pair is counted as six bytes and written as four), then written
   // without growth checks per character.
   size_t size = 0;
   for (char16_t c : s) size += 1 + (c >= 0x80) + (c >= 0x800);
-  std::string out(size, '\0');
+  out.resize(size);
   char* o = out.data();
   const size_t n = s.size();
   size_t i = 0;
@@ -108,5 +112,10 @@ std::string StringToUtf8(std::u16string_view s) {
     o = PutUtf8(o, cp);
   }
   out.resize(size_t(o - out.data()));
+}
+
+std::string StringToUtf8(std::u16string_view s) {
+  std::string out;
+  AssignUtf8(out, s);
   return out;
 }

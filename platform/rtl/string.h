@@ -11,3 +11,5 @@ using String = std::u16string;
 String Utf8ToString(std::string_view utf8);
 /// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string StringToUtf8(std::u16string_view text);
+/// The same into `out`, reusing its buffer.
+void AssignUtf8(std::string& out, std::u16string_view text);

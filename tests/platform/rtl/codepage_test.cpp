@@ -72,6 +72,33 @@ TEST(Utf8, EveryKindOfUnitAtEveryPosition) {
   }
 }
 
+TEST(Utf8, ConvertsALetterAfterAnyRunOfPlainAscii) {
+  // Plain ASCII runs are copied in bulk: a multi-byte letter must be decoded wherever the run ends.
+  for (size_t run = 0; run <= 40; ++run) {
+    const std::string ascii(run, 'a');
+    const String wide(run, u'a');
+    for (const auto& [utf8, utf16] : {std::pair<std::string, String>{"\xC3\xBCz", u"\u00FCz"},
+                                      {"\xE2\x82\xAC", u"\u20AC"},
+                                      {"\xF0\x9F\x98\x80!", u"\U0001F600!"},
+                                      {"\xFF", u"\uFFFD"}}) {
+      EXPECT_EQ(Utf8ToString(ascii + utf8), wide + utf16) << run;
+      if (utf8 != "\xFF") EXPECT_EQ(StringToUtf8(wide + utf16), ascii + utf8) << run;
+    }
+    EXPECT_EQ(Utf8ToString(ascii), wide);
+    EXPECT_EQ(StringToUtf8(wide), ascii);
+  }
+}
+
+TEST(Utf8, AssignReplacesTheWholeBuffer) {
+  std::string buffer = "a much longer text that was there before";
+  AssignUtf8(buffer, u"ab");
+  EXPECT_EQ(buffer, "ab");
+  AssignUtf8(buffer, u"K\u00F6ln");
+  EXPECT_EQ(buffer, "K\xC3\xB6ln");
+  AssignUtf8(buffer, u"");
+  EXPECT_EQ(buffer, "");
+}
+
 TEST(Ansi, MapsTheWindows1252HighControls) {
   EXPECT_EQ(AnsiToString("\x80\x84\x9F\xE4\xDF"), u"€„Ÿäß");
   EXPECT_EQ(StringToAnsi(u"€„Ÿäß"), "\x80\x84\x9F\xE4\xDF");
