@@ -135,8 +135,8 @@ void Cursor::BindConditions(Statement& st, bool scope) const {
     if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
   }
   if (!scope) return;
-  if (lo_) st.BindText(sqlite3_bind_parameter_index(st.get(), ":lo"), *lo_);
-  if (hi_) st.BindText(sqlite3_bind_parameter_index(st.get(), ":hi"), *hi_);
+  if (lo_) st.BindText(st.ParamIndex(":lo"), *lo_);
+  if (hi_) st.BindText(st.ParamIndex(":hi"), *hi_);
 }
 
 Statement& Cursor::Prepared(const std::string& sql) {
@@ -161,7 +161,7 @@ Statement& Cursor::Prepared(const std::string& sql) {
 Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) {
   Statement*& slot = shaped_[shape][(lo_ ? 1 : 0) | (hi_ ? 2 : 0)];
   if (slot) {
-    slot->Reset();
+    slot->Rewind();  // callers bind every parameter of a shaped statement
     return *slot;
   }
   Statement& st = Prepared(sql());
@@ -172,10 +172,10 @@ Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) 
 namespace {
 
 void BindNamed(Statement& st, const char* name, int64_t value) {
-  if (int i = sqlite3_bind_parameter_index(st.get(), name)) st.BindInt(i, value);
+  if (int i = st.ParamIndex(name)) st.BindInt(i, value);
 }
 void BindNamed(Statement& st, const char* name, const std::string& value) {
-  if (int i = sqlite3_bind_parameter_index(st.get(), name)) st.BindText(i, value);
+  if (int i = st.ParamIndex(name)) st.BindText(i, value);
 }
 
 }  // namespace

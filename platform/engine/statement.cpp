@@ -57,8 +57,20 @@ void Statement::Release() {
 void Statement::CheckLive() const { assert(!released_ && "statement used after its owner let it go"); }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), report_as_(other.report_as_) {
+    : db_(other.db_),
+      stmt_(other.stmt_),
+      released_(other.released_),
+      report_as_(other.report_as_),
+      params_(std::move(other.params_)) {
   other.stmt_ = nullptr;
+}
+
+int Statement::ParamIndex(const char* name) const {
+  for (const auto& [n, i] : params_)
+    if (n == name) return i;
+  int i = sqlite3_bind_parameter_index(stmt_, name);
+  params_.emplace_back(name, i);
+  return i;
 }
 
 void Statement::Fail(int rc) const {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/field_value.h"
 #include "platform/rtl/string.h"
@@ -40,6 +42,10 @@ class Statement {
   /// Binds a record value by its storage class; without `copy` the value must stay until the
   /// statement is reset.
   void BindValue(int index, const FieldValue& value, bool copy = true);
+
+  /// The index of a named parameter, 0 when the statement has none of that name. `name` is a
+  /// literal: looked up once per statement and remembered by its address.
+  int ParamIndex(const char* name) const;
 
   int ColumnCount() const;
   int ColumnType(int col) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
@@ -76,6 +82,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   bool released_ = false;
   std::string_view report_as_;
+  mutable std::vector<std::pair<const char*, int>> params_;
 };
 
 /// Runs one or more statements with no result rows; raises like Statement.
