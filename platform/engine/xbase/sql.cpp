@@ -356,10 +356,30 @@ class Translator {
       else
         pattern += c;
     }
-    Sql glob = Bin(Atom(field.col.sql_ref), "GLOB", Quote(pattern + u"*"), kPEq);
+    const Sql ref = Atom(field.col.sql_ref);
+    Sql match = Bin(ref, "GLOB", Quote(pattern + u"*"), kPEq);
+    if (auto after = AsciiSuccessor(lit)) {
+      // A scan calls GLOB for every record. Two byte comparisons of the stored text (as text,
+      // whatever its storage class) pass over most of them first: whatever GLOB admits starts
+      // with the bytes of lit, so it sorts from lit up to lit with its last character raised.
+      Sql range = (Tpl() << "CAST(" << ref << " AS TEXT) COLLATE BINARY BETWEEN " << Quote(lit) << " AND "
+                         << Quote(*after))
+                      .Done(kPEq);
+      match = Bin(range, "AND", match, kPAnd);
+    }
     // NULL GLOB gives NULL; the extra term keeps the value 0/1 and the GLOB usable by an index.
-    if (!negate) return Bin(glob, "AND", (Tpl() << Atom(field.col.sql_ref) << " IS NOT NULL").Done(kPEq), kPAnd);
-    return (Tpl() << "NOT " << Call("ifnull", {glob, Atom("0")})).Done(kPNot);
+    if (!negate) return Bin(match, "AND", (Tpl() << ref << " IS NOT NULL").Done(kPEq), kPAnd);
+    return (Tpl() << "NOT " << Call("ifnull", {match, Atom("0")})).Done(kPNot);
+  }
+
+  // lit with its last character raised by one, when every character is printable ASCII: GLOB
+  // reads a stored character as one of those only from that very byte (other bytes, also
+  // broken UTF-8, read as characters from U+0080 up), so its matches start with lit's bytes.
+  static std::optional<String> AsciiSuccessor(String lit) {
+    for (char16_t c : lit)
+      if (c < 0x20 || c > 0x7E) return std::nullopt;
+    ++lit.back();
+    return lit;
   }
 
   Sql Contains(const Node& n) {

@@ -424,6 +424,59 @@ TEST_F(XbaseTest, FilterTranslationAgreesWithEvaluation) {
   }
 }
 
+// `field = 'text'` on a character column, whatever the column holds: text, a blob or a number
+// (other clients may store those), NULL, broken UTF-8. A number counts as its text, a blob never
+// matches, broken UTF-8 counts as the characters SQLite reads from it.
+TEST_F(XbaseTest, FieldPrefixFiltersTakeEveryStoredValueAsItsText) {
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "CREATE TABLE u(V);"  // no affinity: every value stays as given
+                         "INSERT INTO u(rowid, V) VALUES (1, 'ABC'), (2, X'414243'), (3, 12), (4, 12.5), (5, NULL),"
+                         " (6, CAST(X'4180' AS TEXT)), (7, CAST(X'E08384' AS TEXT)), (8, 'A~x'),"
+                         " (9, CAST(X'417F' AS TEXT)), (10, 'AB'), (11, 'B'), (12, ''), (13, 'Äpfel'),"
+                         " (14, 'A'''), (15, 'AB_'), (16, 'ABZ');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db_);
+  VectorSchema schema{{Col("V", XType::Character, 6)}};
+  struct Case {
+    const char* cond;
+    std::vector<int64_t> rows;
+  } cases[] = {
+      {"V = 'AB'", {1, 10, 15, 16}},
+      {"V = '12'", {3, 4}},
+      {"V = '12.'", {4}},
+      {"V = 'A'", {1, 6, 8, 9, 10, 14, 15, 16}},  // 6: A and a stray continuation byte
+      {"V = 'A~'", {8}},                          // ~ raised is DEL, which row 9 holds
+      {"V = 'Ä'", {7, 13}},                       // 7: an overlong Ä, which SQLite reads as Ä
+      {"V = \"A'\"", {14}},
+      {"V = 'AB_'", {15}},
+      {"V <> 'AB'", {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14}},
+      {".NOT. V = 'A'", {2, 3, 4, 5, 7, 11, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cond);
+    Expression e(U(c.cond), schema);
+    const std::string cond = ToSqlCondition(e);
+    std::vector<int64_t> got;
+    Query("SELECT rowid FROM u WHERE " + cond + " ORDER BY rowid",
+          [&](sqlite3_stmt* st) { got.push_back(sqlite3_column_int64(st, 0)); });
+    EXPECT_EQ(got, c.rows) << cond;
+    // The condition is 0 or 1 on every row, NULL included, so that it can be negated and compared.
+    int64_t answered = 0;
+    Query("SELECT count(*) FROM u WHERE (" + cond + ") IN (0, 1)",
+          [&](sqlite3_stmt* st) { answered = sqlite3_column_int64(st, 0); });
+    EXPECT_EQ(answered, 16);
+  }
+  // A column that another client declared to ignore letter case still compares byte by byte.
+  ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE w(V COLLATE NOCASE); INSERT INTO w VALUES ('Zoo'), ('zoo'), ('Z['), ('[');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> got;
+  Query("SELECT V FROM w WHERE " + ToSqlCondition(Expression(u"V = 'Z'", schema)) + " ORDER BY rowid",
+        [&](sqlite3_stmt* st) { got.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
+  EXPECT_EQ(got, (std::vector<std::string>{"Zoo", "Z["}));
+}
+
 TEST_F(XbaseTest, ValueTranslationAgreesWithEvaluation) {
   const char* exprs[] = {
       "NAME + CITY",
