@@ -1,5 +1,6 @@
 #include "platform/engine/cursor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/errors.h"
@@ -28,6 +29,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, TableInfo table) : conn_(std::m
 void Cursor::Reshaped() {
   for (auto& s : shaped_) s.fill(nullptr);
   DropAhead();
+  ends_memo_.reset();
 }
 
 void Cursor::SetNaturalOrder() {
@@ -108,6 +110,7 @@ void Cursor::SetScope(std::optional<std::string> lo, std::optional<std::string> 
   lo_ = lo ? std::optional<std::string>(NormalKey(*lo)) : std::nullopt;
   hi_ = hi ? std::optional<std::string>(NormalKey(*hi) + kKeyMax) : std::nullopt;
   DropAhead();
+  ends_memo_.reset();
 }
 
 bool Cursor::OutsideScope(const CursorRow& row) const {
@@ -229,14 +232,45 @@ bool Cursor::Deliver(Dir dir, bool at_end, CursorRow& out) {
   return true;
 }
 
+uint32_t Cursor::FileVersion() const {
+  unsigned version = 0;
+  sqlite3_file_control(conn_->db(), table_.temporary ? "temp" : "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  return version;
+}
+
+bool Cursor::FileStillAt(uint32_t version) {
+  // The version moves when a read finds the file changed; a temporary table is the
+  // connection's own, which changes only by its writes.
+  if (!table_.temporary) {
+    Statement& st = Prepared("PRAGMA main.data_version");
+    st.Step();
+    st.Reset();
+  }
+  return FileVersion() == version;
+}
+
 bool Cursor::Ends(Dir dir, CursorRow& out) {
   batch_ = lo_ || hi_ ? kScopeBatch : 1;
+  if (ends_memo_ && ends_memo_->dir == dir && ends_memo_->changes == conn_->ChangeCount() &&
+      FileStillAt(ends_memo_->version)) {
+    DropAhead();
+    const auto& rows = ends_memo_->rows;
+    if (ahead_.size() < rows.size()) ahead_.resize(rows.size());
+    std::copy(rows.begin(), rows.end(), ahead_.begin());
+    ahead_count_ = rows.size();
+    return Deliver(dir, ends_memo_->at_end, out);
+  }
+  ends_memo_.reset();
   Statement& st = Shaped(dir == Dir::kForward ? kFirstFwd : kFirstBack, [&] {
     return SelectFrom() + " WHERE " + Conditions(true, true) + OrderBy(dir) + " LIMIT :n";
   });
   BindConditions(st, true);
   BindNamed(st, ":n", batch_);
   int n = ReadRows(st, batch_);
+  // The version the read saw: no other read of the connection came since.
+  if (!filter_sql_.empty() && !lo_ && !hi_)
+    ends_memo_ = EndsMemo{dir, std::vector<CursorRow>(ahead_.begin(), ahead_.begin() + n), n < batch_,
+                          conn_->ChangeCount(), FileVersion()};
   return Deliver(dir, n < batch_, out);
 }
 

@@ -16,6 +16,10 @@
 // xbase::ImpliedFieldStarts) also bounds the key: every record it admits has a key starting
 // with text, so the statements search the index from there and stop behind it. The filter
 // itself stays in the statements, so the records and their order are those of the filter alone.
+//
+// A filter without a scope may have to read far for the first or last record: when the same
+// end is read again while nothing can have changed (no write of the connection, no commit of
+// another to the file, the same order, filter and scope), the rows it read answer again.
 #pragma once
 
 #include <array>
@@ -95,8 +99,11 @@ class Cursor {
   /// Records within the scope (respect_scope) and passing the filter (respect_filter).
   int64_t Count(bool respect_filter, bool respect_scope);
 
-  /// Drops the rows read ahead.
-  void Invalidate() { DropAhead(); }
+  /// Drops the rows read ahead and those kept of the last first or last read.
+  void Invalidate() {
+    DropAhead();
+    ends_memo_.reset();
+  }
 
  private:
   enum class Dir { kForward, kBackward };
@@ -137,6 +144,10 @@ class Cursor {
   /// The first row read goes to `out` (which hands its buffers over), the rest stay read ahead.
   bool Deliver(Dir dir, bool at_end, CursorRow& out);
   bool Ends(Dir dir, CursorRow& out);
+  /// The data version of the table's database file as the connection's last read saw it.
+  uint32_t FileVersion() const;
+  /// Whether the file is still at `version`; starts a read of the file to learn of commits.
+  bool FileStillAt(uint32_t version);
   std::string StepSql(Dir dir, const std::string& also) const;
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
   /// The cached statement of `sql`, reset. The reference is valid until the next call of
@@ -175,6 +186,17 @@ class Cursor {
   int64_t ahead_anchor_ = 0;
   int64_t ahead_changes_ = -1;
   int batch_ = 1;
+
+  // The rows the last unscoped first or last read under a filter delivered, and what they were
+  // read under.
+  struct EndsMemo {
+    Dir dir;
+    std::vector<CursorRow> rows;
+    bool at_end;
+    int64_t changes;
+    uint32_t version;
+  };
+  std::optional<EndsMemo> ends_memo_;
 
   std::map<std::string, std::unique_ptr<Statement>> statements_;
 #ifndef NDEBUG

@@ -1,7 +1,8 @@
-// Filters `field = 'text'` on the field an index key begins with: the cursor bounds the key to
-// the texts starting with `text`. Walks, counts and seeks under such filters are checked against
-// a plain model of the rows (xBase "=": the padded field cut to the length of the text), in every
-// order, with scopes, after writes of the connection and with rows of another connection.
+// Filtered walks. Filters `field = 'text'` on the field an index key begins with: the cursor
+// bounds the key to the texts starting with `text`; walks, counts and seeks under such filters
+// are checked against a plain model of the rows (xBase "=": the padded field cut to the length of
+// the text), in every order, with scopes, after writes of the connection and with rows of another
+// connection. The first and last record read again under a filter see every change since.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +74,7 @@ Filter IdIs(const char16_t* text, const String& lit) {
 
 }  // namespace
 
-class FilterKeyRangeTest : public DbTest {
+class FilteredWalkTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
@@ -161,7 +162,7 @@ class FilterKeyRangeTest : public DbTest {
   std::unique_ptr<TAdsTable> table_;
 };
 
-TEST_F(FilterKeyRangeTest, FiltersOnTheLeadingFieldWalkAndCountLikeTheModelInEveryOrder) {
+TEST_F(FilteredWalkTest, FiltersOnTheLeadingFieldWalkAndCountLikeTheModelInEveryOrder) {
   auto nr_over = [](int n) { return [n](const Row& r) { return r.nr > n; }; };
   const std::vector<Filter> filters = {
       IdIs(u"ID = 'AB'", u"AB"),             // shorter than the field
@@ -210,7 +211,7 @@ TEST_F(FilterKeyRangeTest, FiltersOnTheLeadingFieldWalkAndCountLikeTheModelInEve
   EXPECT_GT(Expected(idnr, IdIs(u"", u"AB")).size(), Expected(idnr, IdIs(u"", u"AB ")).size());
 }
 
-TEST_F(FilterKeyRangeTest, ScopesAndSeeksCombineWithTheFilter) {
+TEST_F(FilteredWalkTest, ScopesAndSeeksCombineWithTheFilter) {
   Order idnr = Orders()[0];
   struct Case {
     Filter filter;
@@ -258,7 +259,7 @@ TEST_F(FilterKeyRangeTest, ScopesAndSeeksCombineWithTheFilter) {
   }
 }
 
-TEST_F(FilterKeyRangeTest, AWalkSeesWritesOfItsConnectionAndRowsOfAnother) {
+TEST_F(FilteredWalkTest, AWalkSeesWritesOfItsConnectionAndRowsOfAnother) {
   Order idnr = Orders()[0];
   Filter f = IdIs(u"ID = 'AB'", u"AB");
   for (bool forward : {true, false}) {
@@ -314,5 +315,56 @@ TEST_F(FilterKeyRangeTest, AWalkSeesWritesOfItsConnectionAndRowsOfAnother) {
     std::vector<int64_t> want = Expected(o, f);
     EXPECT_EQ(Forward(*table_), want);
     EXPECT_EQ(Backward(*table_), want);
+  }
+}
+
+TEST_F(FilteredWalkTest, FirstAndLastReadAgainSeeEveryChangeSinceTheLastRead) {
+  TAdsConnection second;
+  second.OpenDatabase(dir_.File("t.db"));
+  auto other = OpenTable<TAdsTable>(u"P");  // another table object of the same connection
+  const Filter f = IdIs(u"ID = 'AB'", u"AB");
+  for (const Order& o : {Orders().front(), Orders().back()}) {  // an index order and natural order
+    SCOPED_TRACE(o.tag);
+    Apply(o, f);
+    auto first = [&] { return table_->First(), table_->Eof() ? 0 : table_->RecNo(); };
+    auto last = [&] { return table_->Last(), table_->Bof() ? 0 : table_->RecNo(); };
+    auto want_first = [&] { return Expected(o, f).front(); };
+    auto want_last = [&] { return Expected(o, f).back(); };
+    // Every change comes between two reads of the same end.
+    const int64_t first_before = want_first(), last_before = want_last();
+    EXPECT_EQ(first(), first_before);
+    // The first record leaves the filter through the connection, in a transaction not yet committed.
+    conn_.Execute(u"BEGIN");
+    other->AdsGotoRecord(first_before);
+    other->Edit();
+    other->FieldByName(u"ID").SetAsString(u"ZZ");
+    other->Post();
+    model_[size_t(first_before - 1)].id = u"ZZ";
+    EXPECT_EQ(first(), want_first());
+    conn_.Execute(u"COMMIT");
+    EXPECT_EQ(last(), last_before);
+    // The last one leaves it through another connection.
+    second.Execute(Utf8ToString("UPDATE P SET ID = 'ZZ' WHERE rowid = " + std::to_string(last_before)));
+    model_[size_t(last_before - 1)].id = u"ZZ";
+    EXPECT_EQ(last(), want_last());
+    // Another connection puts records before the first and after the last.
+    const int64_t low = o.key ? 1 : 2;  // in natural order the record number decides
+    ASSERT_NE(first(), low);
+    second.Execute(Utf8ToString("UPDATE P SET ID = 'AB', NR = 0 WHERE rowid = " + std::to_string(low)));
+    model_[size_t(low - 1)].id = u"AB", model_[size_t(low - 1)].nr = 0;
+    EXPECT_EQ(first(), low);
+    Row added{int64_t(model_.size()) + 1, u"AB_", 10, u""};
+    ASSERT_NE(last(), added.recno);
+    Insert(second, added);
+    model_.push_back(added);
+    EXPECT_EQ(last(), added.recno);
+    // Unchanged: the same again, each end its own.
+    EXPECT_EQ(first(), low);
+    EXPECT_EQ(last(), added.recno);
+    EXPECT_EQ(first(), low);
+    // A filter of its own is read anew.
+    const Filter g = IdIs(u"ID = 'A'", u"A");
+    Apply(o, g);
+    EXPECT_EQ(first(), Expected(o, g).front());
   }
 }
