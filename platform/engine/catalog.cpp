@@ -58,17 +58,49 @@ std::string NormalizeTableName(std::string_view name) {
   return n;
 }
 
+// Per schema (temp, main): the table's name as SQLite knows it. SQLite prepares it again by
+// itself when the schema changes.
+struct Catalog::Lookups {
+  std::optional<Statement> table[2];
+};
+
+Catalog::Catalog(sqlite3* db) : db_(db), lookups_(std::make_unique<Lookups>()) {}
+
+Catalog::~Catalog() = default;
+
+namespace {
+
+// Prepares the statement on first use and resets it (bindings too) when the caller is done, so
+// that no kept statement holds a read transaction between lookups.
+class Kept {
+ public:
+  Kept(std::optional<Statement>& slot, sqlite3* db, const std::string& sql) : st_(slot ? *slot : slot.emplace(db, sql)) {}
+  ~Kept() { st_.Reset(); }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  Statement* operator->() { return &st_; }
+
+ private:
+  Statement& st_;
+};
+
+}  // namespace
+
 std::optional<TableInfo> Catalog::Find(std::string_view raw) const {
   std::string name = NormalizeTableName(raw);
   for (bool temporary : {true, false}) {
     // Temporary tables shadow application tables, as SQLite resolves unqualified names.
-    Statement st(db_, std::string("SELECT name FROM ") + Schema(temporary) +
-                          ".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
-    st.BindText(1, name);
-    if (!st.Step()) continue;
     TableInfo info;
-    info.name = st.ColumnText(0);
+    {
+      Kept st(lookups_->table[temporary], db_,
+              std::string("SELECT name FROM ") + Schema(temporary) +
+                  ".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+      st->BindText(1, name);
+      if (!st->Step()) continue;
+      info.name = st->ColumnText(0);
+    }
     info.temporary = temporary;
+    // (the table-valued form of this pragma costs more than preparing it)
     Statement cols(db_, std::string("PRAGMA ") + Schema(temporary) + ".table_xinfo(" + QuoteIdent(info.name) + ")");
     int offset = 1;
     while (cols.Step()) {

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ std::string QuoteIdent(std::string_view name);
 
 class Catalog {
  public:
-  explicit Catalog(sqlite3* db) : db_(db) {}
+  explicit Catalog(sqlite3* db);
+  ~Catalog();
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
 
   /// Nullopt when no such table exists.
   std::optional<TableInfo> Find(std::string_view name) const;
@@ -71,6 +75,9 @@ class Catalog {
  private:
   void EnsureTagTable(bool temporary) const;
   sqlite3* db_;
+  // The statements Find runs, prepared on first use and kept for the connection's life.
+  struct Lookups;
+  std::unique_ptr<Lookups> lookups_;
 };
 
 }  // namespace qb::engine

@@ -80,3 +80,41 @@ TEST(Statement, AReleasedStatementFailsItsNextUseInDebugBuilds) {
   EXPECT_DEATH(st.Reset(), "let it go");
   EXPECT_DEATH(st.BindInt(1, 1), "let it go");
 }
+
+// Table lookups see every change of the schema, made on the same connection or another one, and
+// leave no read transaction open between lookups.
+TEST(Catalog, LookupsFollowTheSchemaAndHoldNoLock) {
+  TempDir dir;
+  auto a = Connection::Open(dir.File("c.db"));
+  auto b = Connection::Open(dir.File("c.db"));
+  auto columns = [&](const char* table) {
+    auto t = a->catalog().Find(table);
+    if (!t) return std::string("<none>");
+    std::string out = std::string(t->temporary ? "temp:" : "main:") + t->name;
+    for (const auto& c : t->columns) out += " " + c.name + "@" + std::to_string(c.offset);
+    return out + " /" + std::to_string(t->record_length);
+  };
+  EXPECT_EQ(columns("T"), "<none>");
+  b->Execute(u"CREATE TABLE t (a Char(3), b Integer)");
+  EXPECT_EQ(columns("T"), "main:t a@1 b@4 /8");  // Char(3) takes 3 bytes, Integer 4
+  b->Execute(u"ALTER TABLE t ADD COLUMN c Char(2)");
+  EXPECT_EQ(columns("t"), "main:t a@1 b@4 c@8 /10");
+  a->Execute(u"CREATE TABLE #t (x Char(1))");
+  a->Execute(u"CREATE TEMP TABLE t (y Char(5))");
+  EXPECT_EQ(columns("#T"), "temp:#t x@1 /2");
+  EXPECT_EQ(columns("t"), "temp:t y@1 /6");  // the temporary table shadows the other
+  a->Execute(u"DROP TABLE temp.t");
+  EXPECT_EQ(columns("t"), "main:t a@1 b@4 c@8 /10");
+  // Another connection can check the whole log into the file: no lookup keeps a reader open.
+  b->Execute(u"INSERT INTO t (a) VALUES ('x')");
+  EXPECT_EQ(columns("t"), "main:t a@1 b@4 c@8 /10");
+  {
+    Statement checkpoint = b->Prepare(u"PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(checkpoint.Step());
+    EXPECT_EQ(checkpoint.ColumnInt(0), 0);  // not blocked by a reader
+  }
+  b->Execute(u"DROP TABLE t");
+  EXPECT_EQ(columns("t"), "<none>");
+  a->Execute(u"DROP TABLE #t");
+  EXPECT_EQ(columns("#t"), "<none>");
+}
