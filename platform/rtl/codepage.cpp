@@ -36,31 +36,21 @@ inline std::size_t WidenAscii16(const unsigned char* in, char16_t* out) {
 }  // namespace
 
 String AnsiToString(std::string_view ansi) {
-  // Widened a block at a time into a small buffer and appended, so that the result is written
-  // once (a String made at its full length would be zeroed first).
-  String out;
-  out.reserve(ansi.size());
+  String out(ansi.size(), u'\0');
   const unsigned char* in = reinterpret_cast<const unsigned char*>(ansi.data());
+  char16_t* o = out.data();
   const std::size_t n = ansi.size();
-  constexpr std::size_t kChunk = 512;
-  char16_t buffer[kChunk];
-  for (std::size_t at = 0; at < n;) {
-    const std::size_t m = std::min(kChunk, n - at);
-    const unsigned char* from = in + at;
-    std::size_t i = 0;
-    while (i < m) {
-      // the ASCII bytes ahead, sixteen at a time
-      while (m - i >= 16) {
-        const std::size_t ascii = WidenAscii16(from + i, buffer + i);
-        i += ascii;
-        if (ascii < 16) break;
-      }
-      if (i == m) break;
-      const unsigned char b = from[i];
-      buffer[i++] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+  std::size_t i = 0;
+  while (i < n) {
+    // the ASCII bytes ahead, sixteen at a time
+    while (n - i >= 16) {
+      const std::size_t ascii = WidenAscii16(in + i, o + i);
+      i += ascii;
+      if (ascii < 16) break;
     }
-    out.append(buffer, m);
-    at += m;
+    if (i == n) break;
+    const unsigned char b = in[i];
+    o[i++] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
   }
   return out;
 }

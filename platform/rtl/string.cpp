@@ -89,13 +89,17 @@ void AssignUtf8(std::string& out, std::u16string_view s) {
 #if defined(__SSE2__)
     // Runs of ASCII (most of any statement) eight units at a time.
     const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    // Every unit still to come takes at least one byte of `out`, so eight bytes fit at o.
     while (i + 8 <= n) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
       const __m128i high = _mm_and_si128(units, high_bits);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+      const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
-      i += 8;
-      o += 8;
+      // the units before the first that is not ASCII are written; that one is encoded below
+      const size_t run = ascii == 0xFFFF ? 8 : size_t(__builtin_ctz(~ascii)) / 2;
+      i += run;
+      o += run;
+      if (run < 8) break;
     }
     if (i == n) break;
 #endif

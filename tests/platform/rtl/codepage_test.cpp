@@ -63,8 +63,8 @@ TEST(Utf8, EveryKindOfUnitAtEveryPosition) {
       {String(1, char16_t(0xDE00)), "\xEF\xBF\xBD"},  // lone low surrogate
   };
   for (const auto& k : kinds) {
-    for (size_t before = 0; before <= 20; ++before) {
-      const size_t after = 20 - before;
+    for (size_t before = 0; before <= 40; ++before) {
+      const size_t after = 40 - before;
       EXPECT_EQ(StringToUtf8(String(before, u'a') + k.units + String(after, u'z')),
                 std::string(before, 'a') + k.utf8 + std::string(after, 'z'))
           << k.utf8 << " after " << before;
