@@ -265,7 +265,7 @@ TField* TDataSet::FindField(std::u16string_view name) const {
   const size_t n = fields_.size();
   for (size_t k = 0, i = find_from_ < n ? find_from_ : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
     const String& f = fields_[i]->FieldName();
-    if (f.size() == name.size() && std::equal(f.begin(), f.end(), name.begin())) {
+    if (f.size() == name.size() && (f.empty() || f[0] == name[0]) && std::equal(f.begin(), f.end(), name.begin())) {
       find_from_ = i + 1;
       return fields_[i].get();
     }

@@ -193,12 +193,11 @@ std::string Cursor::OrderBy(Dir dir) const {
 
 void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   row.rowid = st.ColumnInt(0);
-  row.key_is_text = false;
   if (tag_) {
-    row.key_is_text = st.ColumnType(1) == SQLITE_TEXT;
-    st.ColumnTextInto(1, row.key);
+    row.key_is_text = st.ColumnTextInto(1, row.key) == SQLITE_TEXT;
   } else {
     row.key.clear();
+    row.key_is_text = false;
   }
   row.key_known = true;
   row.values.resize(table_.columns.size());

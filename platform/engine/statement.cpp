@@ -188,10 +188,13 @@ void Statement::ColumnInto(int c, FieldValue& out) const {
   }
 }
 
-void Statement::ColumnTextInto(int c, std::string& out) const {
+int Statement::ColumnTextInto(int c, std::string& out) const {
   CheckLive();
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-  out.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(stmt_, c)) : 0);
+  sqlite3_value* v = sqlite3_column_value(stmt_, c);
+  const int type = sqlite3_value_type(v);
+  auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  out.assign(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
+  return type;
 }
 
 int Statement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }

@@ -58,8 +58,9 @@ class Statement {
   FieldValue ColumnValue(int col) const;
   /// The same into `out`, reusing its buffer.
   void ColumnInto(int col, FieldValue& out) const;
-  /// A column as text into `out`, reusing its buffer ("" for NULL).
-  void ColumnTextInto(int col, std::string& out) const;
+  /// A column as text into `out`, reusing its buffer ("" for NULL); answers the column's
+  /// storage class as it was before the conversion.
+  int ColumnTextInto(int col, std::string& out) const;
   std::string ColumnName(int col) const;
   /// Declared type of a result column that is a plain table column, else "".
   std::string ColumnDeclType(int col) const;
