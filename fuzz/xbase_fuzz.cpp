@@ -19,7 +19,7 @@ using namespace qb::xbase;
 namespace {
 
 ColumnInfo Col(const char* name, XType type, int width, int decimals, bool ci) {
-  return ColumnInfo{Utf8ToString(name), type, width, decimals, ci, std::string("\"") + name + "\""};
+  return ColumnInfo{Utf8ToString(name), type, width, decimals, ci, std::string("\"") + name + "\"", false};
 }
 
 const VectorSchema& TheSchema() {

@@ -108,6 +108,7 @@ std::optional<TableInfo> Catalog::Find(std::string_view raw) const {
       ColumnInfo c;
       c.name = cols.ColumnText(1);
       c.type = ColumnTypeFromDeclared(cols.ColumnText(2));
+      c.text_affinity = HasTextAffinity(cols.ColumnText(2));
       c.offset = offset;
       offset += RecordWidth(c.type);
       info.columns.push_back(std::move(c));

@@ -23,6 +23,7 @@ struct ColumnInfo {
   std::string name;  // as declared
   ColumnType type;
   int offset = 0;    // byte offset in the record; byte 0 is the deleted flag
+  bool text_affinity = false;  // SQLite's affinity of the declared type is TEXT
 };
 
 struct TableInfo {

@@ -147,6 +147,13 @@ ColumnType ColumnTypeFromDeclared(std::string_view declared) {
   return {AdsType::Double, 8, 0};
 }
 
+bool HasTextAffinity(std::string_view declared) {
+  std::string u = Upper(declared);
+  if (u.find("INT") != std::string::npos) return false;
+  return u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos ||
+         u.find("TEXT") != std::string::npos;
+}
+
 const char* TypeName(AdsType type) { return Info(type).name; }
 
 }  // namespace qb::engine

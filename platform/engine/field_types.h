@@ -46,6 +46,9 @@ std::optional<ColumnType> ColumnTypeFromSql(std::string_view name, int arg1, int
 std::string DeclaredType(const ColumnType& column);
 /// Reads a declared type back (ours, or an ordinary SQLite one: INTEGER, TEXT, REAL, BLOB ...).
 ColumnType ColumnTypeFromDeclared(std::string_view declared);
+/// Whether SQLite gives a column of that declared type TEXT affinity (it names CHAR, CLOB or
+/// TEXT and not INT), so that it stores every value as TEXT, BLOB or NULL.
+bool HasTextAffinity(std::string_view declared);
 /// Upper-case type name as the engine reports it ("CHAR", "MEMO", ...).
 const char* TypeName(AdsType type);
 

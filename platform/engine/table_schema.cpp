@@ -8,6 +8,7 @@ xbase::VectorSchema SchemaOf(const TableInfo& table) {
     xbase::ColumnInfo x;
     x.name = Utf8ToString(c.name);
     x.sql_ref = QuoteIdent(c.name);
+    x.text_affinity = c.text_affinity;
     switch (StorageOf(c.type.type)) {
       case Storage::Text:
         x.type = xbase::XType::Character;

@@ -97,6 +97,7 @@ struct ColumnInfo {
   int decimals = 0;
   bool case_insensitive = false;
   std::string sql_ref;  // how SQL names the column, e.g. "\"NAME\"" or "t.\"NAME\""
+  bool text_affinity = false;  // SQLite stores its values as TEXT, BLOB or NULL only
 };
 
 class Schema {

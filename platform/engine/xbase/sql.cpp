@@ -362,9 +362,10 @@ class Translator {
       // A scan calls GLOB for every record. Two byte comparisons of the stored text (as text,
       // whatever its storage class) pass over most of them first: whatever GLOB admits starts
       // with the bytes of lit, so it sorts from lit up to lit with its last character raised.
-      Sql range = (Tpl() << "CAST(" << ref << " AS TEXT) COLLATE BINARY BETWEEN " << Quote(lit) << " AND "
-                         << Quote(*after))
-                      .Done(kPEq);
+      // A column of TEXT affinity holds no numbers, and a blob never passes GLOB: no cast needed.
+      Sql text = field.col.text_affinity ? ref : (Tpl() << "CAST(" << ref << " AS TEXT)").Done(kPAtom);
+      Sql range =
+          (Tpl() << text << " COLLATE BINARY BETWEEN " << Quote(lit) << " AND " << Quote(*after)).Done(kPEq);
       match = Bin(range, "AND", match, kPAnd);
     }
     // NULL GLOB gives NULL; the extra term keeps the value 0/1 and the GLOB usable by an index.

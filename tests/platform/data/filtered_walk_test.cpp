@@ -4,6 +4,7 @@
 // the text), in every order, with scopes, after writes of the connection and with rows of another
 // connection. The first and last record read again under a filter see every change since.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -366,5 +367,23 @@ TEST_F(FilteredWalkTest, FirstAndLastReadAgainSeeEveryChangeSinceTheLastRead) {
     const Filter g = IdIs(u"ID = 'A'", u"A");
     Apply(o, g);
     EXPECT_EQ(first(), Expected(o, g).front());
+  }
+}
+
+TEST_F(FilteredWalkTest, ACharacterColumnDeclaredByAnotherClientKeepsNumbersItsAffinityMade) {
+  // STRING is a character type to the engine, but SQLite gives it numeric affinity: 12 and 125 are
+  // stored as numbers and still pass ID = '12' as their text does. The engine's CHAR keeps text.
+  ASSERT_EQ(sqlite3_exec(conn_.Engine().db(),
+                         "CREATE TABLE S (ID STRING(6), C CHAR(6));"
+                         "INSERT INTO S VALUES ('12', '12'), (125, 125), ('12x', '12x'), (13, 13), (12, 12), (NULL, NULL);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto s = OpenTable<TAdsTable>(u"S");
+  for (const char16_t* filter : {u"ID = '12'", u"C = '12'"}) {
+    SCOPED_TRACE(StringToUtf8(filter));
+    s->SetFilter(filter);
+    s->SetFiltered(true);
+    EXPECT_EQ(Forward(*s), (std::vector<int64_t>{1, 2, 3, 5}));
+    s->SetFiltered(false);
   }
 }

@@ -67,3 +67,14 @@ TEST(FieldTypes, ForeignDeclarationsFollowSqliteAffinity) {
   EXPECT_EQ(ColumnTypeFromDeclared("").type, AdsType::Binary);
   EXPECT_EQ(ColumnTypeFromDeclared("whatever").type, AdsType::Double);
 }
+
+TEST(FieldTypes, TextAffinityFollowsSqlitesRule) {
+  // CHAR, CLOB or TEXT in the declared type, unless INT comes first in SQLite's order of rules.
+  struct Case {
+    const char* declared;
+    bool text;
+  } cases[] = {{"CHAR(8)", true},     {"NCHAR(4)", true},      {"VARCHARFOX TEXT(10)", true}, {"DATE TEXT", true},
+               {"clob", true},        {"STRING(8)", false},    {"CHAR(6) INT", false},        {"POINT", false},
+               {"", false},           {"BLOB", false},         {"DOUBLE", false},             {"CICHAR(4) COLLATE NOCASE", true}};
+  for (const auto& c : cases) EXPECT_EQ(HasTextAffinity(c.declared), c.text) << c.declared;
+}

@@ -17,7 +17,7 @@ String U(std::string_view s) { return Utf8ToString(s); }
 std::string A(std::u16string_view s) { return StringToUtf8(s); }
 
 ColumnInfo Col(const char* name, XType type, int width = 0, int decimals = 0, bool ci = false) {
-  return ColumnInfo{U(name), type, width, decimals, ci, std::string("\"") + name + "\""};
+  return ColumnInfo{U(name), type, width, decimals, ci, std::string("\"") + name + "\"", false};
 }
 
 // Stored the way the engine stores rows: character text without trailing blanks, NULL for
@@ -475,6 +475,32 @@ TEST_F(XbaseTest, FieldPrefixFiltersTakeEveryStoredValueAsItsText) {
   Query("SELECT V FROM w WHERE " + ToSqlCondition(Expression(u"V = 'Z'", schema)) + " ORDER BY rowid",
         [&](sqlite3_stmt* st) { got.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
   EXPECT_EQ(got, (std::vector<std::string>{"Zoo", "Z["}));
+  // A column of TEXT affinity (every Char column the engine makes) is compared without a cast:
+  // it holds no numbers, and a blob never passes GLOB.
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "CREATE TABLE x(V CHAR(6) COLLATE NOCASE);"
+                         "INSERT INTO x(rowid, V) VALUES (1, 'ABC'), (2, X'414243'), (3, 12), (4, NULL), (5, 'abc'),"
+                         " (6, CAST(X'4180' AS TEXT)), (7, 'A~'), (8, 'AC'), (9, 'ZOO'), (10, 'Z[');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ColumnInfo text_col = Col("V", XType::Character, 6);
+  text_col.text_affinity = true;
+  VectorSchema text_schema{{text_col}};
+  struct TextCase {
+    const char* cond;
+    std::vector<int64_t> rows;
+  } text_cases[] = {
+      {"V = 'AB'", {1}}, {"V = 'A'", {1, 6, 7, 8}}, {"V = '12'", {3}}, {"V = 'Z'", {9, 10}}, {"V <> 'A'", {2, 3, 4, 5, 9, 10}},
+  };
+  for (const TextCase& c : text_cases) {
+    SCOPED_TRACE(std::string("TEXT affinity: ") + c.cond);
+    const std::string cond = ToSqlCondition(Expression(U(c.cond), text_schema));
+    EXPECT_EQ(cond.find("CAST"), std::string::npos) << cond;
+    std::vector<int64_t> rows;
+    Query("SELECT rowid FROM x WHERE " + cond + " ORDER BY rowid",
+          [&](sqlite3_stmt* st) { rows.push_back(sqlite3_column_int64(st, 0)); });
+    EXPECT_EQ(rows, c.rows) << cond;
+  }
 }
 
 TEST_F(XbaseTest, ValueTranslationAgreesWithEvaluation) {
