@@ -275,36 +275,30 @@ inline unsigned char ByteOf(char16_t c) {
 // String to the text, for changes made to it directly; Open() takes them over.
 class TextOut {
  public:
-  explicit TextOut(String& s) : s_(&s), len_(s.size()) {}
+  explicit TextOut(String& s) : s_(&s) { Open(); }
   ~TextOut() {
     if (open_) Close();
   }
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  std::size_t size() const { return len_; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - s_->data()); }
   // Room for n characters after the text.
   [[gnu::always_inline]] char16_t* Room(std::size_t n) {
-    if (s_->size() - len_ < n) Grow(n);
-    return s_->data() + len_;
+    if (static_cast<std::size_t>(limit_ - end_) < n) Grow(n);
+    return end_;
   }
-  void Advance(std::size_t n) { len_ += n; }
-  void Push(char16_t c) {
-    *Room(1) = c;
-    ++len_;
-  }
-  void Append(std::u16string_view t) {
-    std::copy(t.begin(), t.end(), Room(t.size()));
-    len_ += t.size();
-  }
-  void PopBack() { --len_; }
+  void Advance(std::size_t n) { end_ += n; }
+  void Push(char16_t c) { *Room(1) = c, ++end_; }
+  void Append(std::u16string_view t) { end_ = std::copy(t.begin(), t.end(), Room(t.size())); }
+  void PopBack() { --end_; }
   String& Close() {
-    s_->resize(len_);
+    s_->resize(size());
     open_ = false;
     return *s_;
   }
   void Open() {
-    len_ = s_->size();
+    end_ = limit_ = s_->data() + s_->size();
     open_ = true;
   }
 
@@ -313,11 +307,15 @@ class TextOut {
     // a chunk at a time: zeroing it costs little, the writes that follow find it in the cache;
     // within the capacity reserved, so that the last chunk does not reallocate
     constexpr std::size_t kChunk = 1 << 13;
-    const std::size_t want = std::min(len_ + kChunk, std::max(s_->capacity(), len_ + n));
-    s_->resize(std::max(want, len_ + n));
+    const std::size_t len = size();
+    const std::size_t want = std::min(len + kChunk, std::max(s_->capacity(), len + n));
+    s_->resize(std::max(want, len + n));
+    end_ = s_->data() + len;
+    limit_ = s_->data() + s_->size();
   }
   String* s_;
-  std::size_t len_;
+  char16_t* end_;    // of the text
+  char16_t* limit_;  // of the room
   bool open_ = true;
 };
 
@@ -375,10 +373,40 @@ class Reader {
     // no byte yields more than one character (and a block copy eight more); pages never written
     // are never touched
     doc_.text.reserve(doc_.text.size() + rtf.size() + 8);
+    body_.Open();  // the String may have moved
     Tokenizer tokens(rtf);
     tokens_ = &tokens;
     input_end_ = rtf.data() + rtf.size();
-    for (Token t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
+    const Char* const in = rtf.data();
+    const std::size_t n = rtf.size();
+    for (;;) {
+      // text runs and groups, the most frequent tokens, are read here; the tokenizer reads the
+      // control words and symbols
+      const std::size_t pos = tokens.Position();
+      if (pos >= n) break;
+      switch (in[pos]) {
+        case '{':
+          Flush();
+          OpenGroup();
+          tokens.SkipTo(pos + 1);
+          continue;
+        case '}':
+          Flush();
+          CloseGroup();
+          tokens.SkipTo(pos + 1);
+          continue;
+        case '\\':
+          break;
+        case '\r':
+        case '\n':
+          tokens.SkipTo(pos + 1);
+          continue;
+        default:
+          tokens.SkipTo(ReadText(in, pos, n));
+          continue;
+      }
+      const Token t = tokens.Next();
+      if (t.kind == RtfTokenKind::kEnd) break;
       if (t.kind == RtfTokenKind::kText) {
         OnText(t.bytes);
         continue;
@@ -458,6 +486,76 @@ class Reader {
     if (f.code_page > 0) return f.code_page;
     if (f.charset == 2) return f.name == "Symbol" ? kCodePageSymbol : kCodePageSymbolPrivateUse;
     return CharsetCodePage(f.charset, doc_code_page_);
+  }
+
+  // The text run at in[i], which is not a stop; returns its end.
+  [[gnu::always_inline]] std::size_t ReadText(const Char* in, std::size_t i, std::size_t n) {
+    Started();
+    for (; skip_ > 0; --skip_)
+      if (++i == n || Tokenizer::IsStop(in[i])) {
+        --skip_;
+        return i;
+      }
+    if (Emitting()) {
+      const CodePageDecoder& d = Decoder();
+      if (d.IsSingleByte() && d.AsciiUnchanged()) return CopyText(in, i, n, d);
+    }
+    const std::size_t end = Tokenizer::FindStop(in, i + 1, n);
+    OnText(View(in + i, end - i));
+    return end;
+  }
+
+  // Writes the text run at in[i] through d, which keeps ASCII as it is, and returns its end: one
+  // pass finds the run's end and copies it, sixteen characters at a time.
+  [[gnu::always_inline]] std::size_t CopyText(const Char* in, std::size_t i, std::size_t n,
+                                              const CodePageDecoder& d) {
+    TextOut& out = *out_;
+#if defined(__SSE2__)
+    while (n - i >= 16) {
+      __m128i lo;
+      __m128i hi;
+      unsigned stops;         // one bit per character
+      unsigned beyond_ascii;  // one bit per character
+      const __m128i zero = _mm_setzero_si128();
+      if constexpr (sizeof(Char) == 1) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const auto eq = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_or_si128(eq('\\'), eq('{')), _mm_or_si128(eq('}'), eq('\r'))), eq('\n'))));
+        beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        lo = _mm_unpacklo_epi8(bytes, zero);
+        hi = _mm_unpackhi_epi8(bytes, zero);
+      } else {
+        lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const auto stop = [](__m128i v) {
+          const auto eq = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
+          return _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(u'\\'), eq(u'{')), _mm_or_si128(eq(u'}'), eq(u'\r'))),
+                              eq(u'\n'));
+        };
+        // characters above 0x7F are left above 0 by a saturating subtraction
+        const auto beyond = [&](__m128i v) {
+          return _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero),
+                               _mm_set1_epi16(-1));
+        };
+        stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(stop(lo), stop(hi))));
+        beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(beyond(lo), beyond(hi))));
+      }
+      char16_t* o = out.Room(16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), hi);
+      const std::size_t len = static_cast<std::size_t>(__builtin_ctz(stops | 0x10000u));  // 16: no stop
+      for (beyond_ascii &= (1u << len) - 1; beyond_ascii != 0; beyond_ascii &= beyond_ascii - 1) {
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctz(beyond_ascii));
+        o[k] = d.Byte(ByteOf(in[i + k]));
+      }
+      out.Advance(len);
+      i += len;
+      if (stops != 0) return i;
+    }
+#endif
+    for (; i < n && !Tokenizer::IsStop(in[i]); ++i) out.Push(d.Byte(ByteOf(in[i])));
+    return i;
   }
 
   [[gnu::always_inline]] void OnText(View bytes) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -44,9 +45,23 @@ class BasicRtfTokenizer {
   explicit BasicRtfTokenizer(std::basic_string_view<Char> input) : in_(input) {}
   Token Next();
 
+  /// The position of the next token; a reader that takes a text run itself skips past it.
+  std::size_t Position() const { return pos_; }
+  void SkipTo(std::size_t pos) { pos_ = pos; }
+
+  /// The position of the first character at or after i that ends a text run, or n.
+  static std::size_t FindStop(const Char* s, std::size_t i, std::size_t n);
+  /// Characters that end a text run: '\\', '{', '}', CR, LF.
+  static bool IsStop(Char c) {
+    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
+    return u < 0x80 && kStops[u];
+  }
+
  private:
   bool ReadControl(Token& t);  // false: nothing to report, read on
   bool ReadHexOrSymbol(Token& t);
+  bool ReadWordInBlock(Token& t);
+  void ReadBinary(Token& t);
   // The letters of a control word from pos_ on; sets t.name and t.head.
   void ReadName(Token& t);
   static Token Make(RtfTokenKind kind) {
@@ -54,18 +69,11 @@ class BasicRtfTokenizer {
     t.kind = kind;
     return t;
   }
-  // The position of the first character at or after i that ends a text run, or n.
-  static std::size_t FindStop(const Char* s, std::size_t i, std::size_t n);
   static bool IsLetter(Char c) {
     // one comparison: setting bit 5 makes capitals small and keeps everything else off 'a'..'z'
     return static_cast<unsigned>((static_cast<std::make_unsigned_t<Char>>(c) | 0x20u) - 'a') < 26u;
   }
   static bool IsDigit(Char c) { return c >= '0' && c <= '9'; }
-  // Characters that end a text run: '\\', '{', '}', CR, LF.
-  static bool IsStop(Char c) {
-    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
-    return u < 0x80 && kStops[u];
-  }
   static constexpr auto kStops = [] {
     std::array<bool, 128> t{};
     t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
@@ -143,8 +151,14 @@ template <typename Char>
   if (pos_ >= n) return false;  // a lone backslash at the end says nothing
   if (!IsLetter(in_[pos_])) return ReadHexOrSymbol(t);
   t.kind = RtfTokenKind::kControlWord;
-  ReadName(t);
   const Char* const s = in_.data();
+#if defined(__SSE2__)
+  if (n - pos_ >= 16 && ReadWordInBlock(t)) {
+    ReadBinary(t);
+    return true;
+  }
+#endif
+  ReadName(t);
   bool negative = false;
   if (pos_ + 1 < n && s[pos_] == '-' && IsDigit(s[pos_ + 1])) {
     negative = true;
@@ -164,15 +178,70 @@ template <typename Char>
     t.param = static_cast<std::int32_t>(value);
   }
   if (pos_ < n && s[pos_] == ' ') ++pos_;
-  constexpr std::uint64_t kBin = 'b' | 'i' << 8 | 'n' << 16;
-  if (t.head == kBin && t.has_param && t.param > 0 && t.name.size() == 3) {
-    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), n - pos_);
-    t = Make(RtfTokenKind::kBinary);
-    t.bytes = std::basic_string_view<Char>(s + pos_, len);
-    pos_ += len;
-  }
+  ReadBinary(t);
   return true;
 }
+
+// \binN with N > 0: the word is the N bytes that follow.
+template <typename Char>
+[[gnu::always_inline]] inline void BasicRtfTokenizer<Char>::ReadBinary(Token& t) {
+  constexpr std::uint64_t kBin = 'b' | 'i' << 8 | 'n' << 16;
+  if (t.head == kBin && t.has_param && t.param > 0 && t.name.size() == 3) {
+    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(t.param), in_.size() - pos_);
+    t = Make(RtfTokenKind::kBinary);
+    t.bytes = std::basic_string_view<Char>(in_.data() + pos_, len);
+    pos_ += len;
+  }
+}
+
+#if defined(__SSE2__)
+// A control word that ends, with its parameter and its delimiting blank, within the sixteen
+// characters from pos_ (which the input has), its parameter at most eight digits: read from one
+// block, without a branch per letter or digit. False, reading nothing, for any other word.
+template <typename Char>
+[[gnu::always_inline]] inline bool BasicRtfTokenizer<Char>::ReadWordInBlock(Token& t) {
+  const Char* const s = in_.data() + pos_;
+  __m128i block;
+  if constexpr (sizeof(Char) == 1) {
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  } else {
+    // characters beyond 0xFF saturate to 0x00 or 0xFF: no letter, digit, '-' or blank
+    block = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8)));
+  }
+  const __m128i folded = _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i zero = _mm_setzero_si128();
+  const unsigned letters = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(folded, _mm_set1_epi8(25)), zero)));
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+      _mm_subs_epu8(_mm_sub_epi8(block, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero)));
+  alignas(16) unsigned char bytes[32] = {};
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), block);
+  const unsigned name = static_cast<unsigned>(__builtin_ctz(~letters));  // 16: all letters
+  unsigned at = name;
+  const bool negative = at < 15 && bytes[at] == '-' && (digits >> (at + 1) & 1u);
+  at += negative;
+  const unsigned count = static_cast<unsigned>(__builtin_ctz(~(digits >> at)));  // at <= 16
+  if (at + count >= 16 || count > 8) return false;
+  const std::uint64_t all = static_cast<std::uint64_t>(_mm_cvtsi128_si64(block));
+  t.head = name >= 8 ? all : all & ((std::uint64_t{1} << (8 * name)) - 1);
+  t.name = std::basic_string_view<Char>(s, name);
+  if (count > 0) {
+    // eight digits at once, the first the most significant; the missing ones lead as zeros
+    std::uint64_t v;
+    std::memcpy(&v, bytes + at, 8);
+    v = (v & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    t.has_param = true;
+    t.param = negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v);
+  }
+  at += count;
+  pos_ += at + (bytes[at] == ' ');
+  return true;
+}
+#endif
 
 template <typename Char>
 [[gnu::always_inline]] inline void BasicRtfTokenizer<Char>::ReadName(Token& t) {

@@ -296,4 +296,48 @@ TEST(ReaderLong, LongTextRuns) {
   EXPECT_TRUE(SameText(wide.text, expected));
 }
 
+// Text runs of every length, ended by each kind of token or by the input's end, with characters
+// beyond ASCII at every place, read from bytes and from a String. The reader copies runs in blocks
+// of sixteen and only where a decoder keeps ASCII as it is.
+TEST(ReaderRuns, EveryLengthEndedByEveryToken) {
+  struct End {
+    const char* rtf;
+    const char16_t* text;
+  } ends[] = {{"\\par x", u"\rx"}, {"{x}", u"x"}, {"}x", u"x"}, {"\r\nx", u"x"},
+              {"\\'e9x", u"\u00e9x"}, {"\\tab x", u"\tx"}, {"", u""}};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t special = 0; special <= length; ++special) {  // length: none
+      for (const End& end : ends) {
+        std::string run;
+        String text;
+        for (std::size_t i = 0; i < length; ++i) {
+          const bool high = i == special;
+          run += high ? '\x80' : static_cast<char>('a' + i % 26);  // the euro sign in 1252
+          text += high ? u'\u20ac' : static_cast<char16_t>('a' + i % 26);
+        }
+        const std::string rtf = "{\\rtf1\\ansi " + run + end.rtf;
+        text += end.text;
+        SCOPED_TRACE(rtf);
+        EXPECT_TRUE(ReadRtf(rtf).text == text);
+        WpDocument wide;
+        AppendRtf(std::u16string_view(AnsiToString(rtf)), wide);
+        EXPECT_TRUE(wide.text == text);
+        // the same run in a font whose code page does not keep ASCII, and hidden
+        EXPECT_TRUE(ReadRtf("{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 " + run + "}").text.size() == length);
+        EXPECT_TRUE(ReadRtf("{\\rtf1 {\\v " + run + "}y}").text == u"y");
+      }
+    }
+  }
+}
+
+// Characters a \u's fallback skips may span runs, CR LF and escapes.
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, ReaderTest,
+    testing::Values(Case{"SkipAcrossRuns", "{\\rtf1\\uc3\\u955 ab\r\ncd}", "λd"},
+                    Case{"SkipStopsAtAGroup", "{\\rtf1\\uc3\\u955 a{b}c}", "λbc"},
+                    Case{"SkipCountsEscapes", "{\\rtf1\\uc2\\u955 \\'e9bcd}", "λcd"},
+                    Case{"SkipWholeLongRun", "{\\rtf1\\uc20\\u955 abcdefghijklmnopqrstuvwxyz}",
+                         "λuvwxyz"}),
+    CaseName);
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -148,6 +149,70 @@ TEST(TokenizerNames, WideCharactersEndNamesAtEveryPosition) {
       }
     }
   }
+}
+
+// Parameters of every length and sign, at every distance from the end of the input: read from one
+// block of the input where it holds the whole word, digit by digit elsewhere; too long ones
+// saturate either way.
+template <typename Char>
+void CheckParamsOfEveryLength() {
+  const std::string digits = "918273645091827";
+  for (std::size_t count = 1; count <= digits.size(); ++count) {
+    for (const std::string sign : {"", "-"}) {
+      for (const std::string name : {"f", "fs", "cellx", "abcdefgh", "abcdefghijk"}) {
+        for (std::size_t tail = 0; tail <= 16; ++tail) {
+          const std::string number = digits.substr(0, count);
+          const std::string ascii = "\\" + name + sign + number + " " + std::string(tail, 'x');
+          const std::basic_string<Char> rtf(ascii.begin(), ascii.end());
+          BasicRtfTokenizer<Char> tokens{std::basic_string_view<Char>(rtf)};
+          const auto t = tokens.Next();
+          SCOPED_TRACE(ascii);
+          ASSERT_EQ(t.kind, RtfTokenKind::kControlWord);
+          EXPECT_EQ(std::string(t.name.begin(), t.name.end()), name);
+          EXPECT_TRUE(t.has_param);
+          const long long value = std::stoll(sign + number);
+          EXPECT_EQ(t.param, std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+          const auto text = tokens.Next();  // the blank is the word's own
+          if (tail == 0) {
+            EXPECT_EQ(text.kind, RtfTokenKind::kEnd);
+          } else {
+            ASSERT_EQ(text.kind, RtfTokenKind::kText);
+            EXPECT_EQ(text.bytes.size(), tail);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TokenizerNames, ParamsOfEveryLengthAtEveryDistanceFromTheEnd) {
+  CheckParamsOfEveryLength<char>();
+  CheckParamsOfEveryLength<char16_t>();
+}
+
+// What ends a word inside a block: a second blank is text, a minus without a digit is text, a
+// digit after the minus makes the parameter negative, \bin reads its bytes.
+TEST(TokenizerNames, DelimitersInsideABlock) {
+  const std::string pad(20, '.');
+  const auto dump = [&](std::string rtf) {
+    std::string out;
+    RtfTokenizer tokens(rtf += pad);
+    for (auto t = tokens.Next(); t.kind != RtfTokenKind::kEnd; t = tokens.Next()) {
+      if (t.kind == RtfTokenKind::kControlWord)
+        out += "w:" + std::string(t.name) + (t.has_param ? "=" + std::to_string(t.param) : "") + " ";
+      else if (t.kind == RtfTokenKind::kText)
+        out += "t:" + std::string(t.bytes.substr(0, t.bytes.size() - pad.size())) + " ";
+      else if (t.kind == RtfTokenKind::kBinary)
+        out += "b:" + std::string(t.bytes) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(dump("\\li  x"), "w:li t: x ");
+  EXPECT_EQ(dump("\\li-x"), "w:li t:-x ");
+  EXPECT_EQ(dump("\\li--5"), "w:li t:--5 ");
+  EXPECT_EQ(dump("\\li-5x"), "w:li=-5 t:x ");
+  EXPECT_EQ(dump("\\li0005 x"), "w:li=5 t:x ");
+  EXPECT_EQ(dump("\\bin3 {}\\x"), "b:{}\\ t:x ");
 }
 
 }  // namespace
