@@ -101,8 +101,11 @@ uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           String text = dm.GetLangTextFromVariant(dm.tblInput.get());
           dm.tblInput->Close();
           WriteSingleValue(dm, kLangTextMarker);
-          String insert = u"insert into #langtext Values (";
-          insert += QuotedStr(text);
+          const std::u16string_view head = u"insert into #langtext Values (";
+          String insert;
+          insert.reserve(head.size() + text.size() + 3);
+          insert += head;
+          AppendQuotedStr(insert, text);
           insert += u")";
           dm.DataConn->Execute(insert);
         },

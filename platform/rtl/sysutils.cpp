@@ -72,9 +72,8 @@ size_t FindApostrophe(std::u16string_view s, size_t from) {
 
 }  // namespace
 
-String QuotedStr(std::u16string_view s) {
-  String out;
-  out.reserve(s.size() + 2);
+void AppendQuotedStr(String& out, std::u16string_view s) {
+  out.reserve(out.size() + s.size() + 2);
   out.push_back(u'\'');
   // Whole stretches between apostrophes go in one append; long texts are quoted this way.
   for (size_t at = 0; at < s.size();) {
@@ -85,6 +84,11 @@ String QuotedStr(std::u16string_view s) {
     at = end;
   }
   out.push_back(u'\'');
+}
+
+String QuotedStr(std::u16string_view s) {
+  String out;
+  AppendQuotedStr(out, s);
   return out;
 }
 

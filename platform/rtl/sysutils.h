@@ -10,6 +10,8 @@
 
 /// SQL string literal: enclosed in apostrophes, every apostrophe inside doubled.
 String QuotedStr(std::u16string_view s);
+/// The same literal appended to `out` (a statement built around a long text is not copied again).
+void AppendQuotedStr(String& out, std::u16string_view s);
 /// Removes leading and trailing characters up to and including the blank (control characters too).
 String Trim(std::u16string_view s);
 String TrimLeft(std::u16string_view s);

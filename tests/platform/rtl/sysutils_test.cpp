@@ -86,4 +86,8 @@ TEST(SysUtils, QuotedStrKeepsLongTextsWhole) {
     for (char16_t c : two) two_quoted += c == u'\'' ? String(u"''") : String(1, c);
     EXPECT_EQ(QuotedStr(two), two_quoted + u"'") << at;
   }
+  // appended behind what a string holds already
+  String statement = u"insert into t Values (";
+  AppendQuotedStr(statement, u"it's");
+  EXPECT_EQ(statement, u"insert into t Values ('it''s'");
 }
