@@ -80,6 +80,9 @@ char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
   const char16_t c = *p;
   *next = p + 1;
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  // from the combining marks to U+1FEE (Greek, Cyrillic and the other scripts) only two Greek
+  // signs stand for a character of the code page
+  if (c >= 0x0300 && c < 0x1FEF && c != 0x037E && c != 0x0387) return kAnsiReplacement;
   if (const int b = AnsiByteOf(c); b >= 0) return static_cast<char>(b);
   if (c == u'\u2011') return '-';
   if (c == u'\u2002' || c == u'\u2003' || c == u'\u2005') return ' ';

@@ -165,6 +165,23 @@ TEST(RtfEditLoad, LatinOneEdgesOfAString) {
   EXPECT_TRUE(edit->Document().text == u"\u00A0\u00FF???\u0081x");
 }
 
+// Characters of other scripts narrow to '?', except the signs whose canonical form the code page
+// holds; the edges of the range taken as a whole, and what lies beyond it.
+TEST(RtfEditCompose, OtherScriptsAndTheirSigns) {
+  const struct {
+    char16_t in;
+    char out;
+  } cases[] = {{u'\u02FF', '?'}, {u'\u02DC', '\x98'}, {u'\u0300', '?'}, {u'\u037D', '?'},
+               {u'\u037E', ';'}, {u'\u037F', '?'},    {u'\u0386', '?'}, {u'\u0387', '\xb7'},
+               {u'\u0388', '?'}, {u'\u03BB', '?'},    {u'\u0416', '?'}, {u'\u1FEE', '?'},
+               {u'\u1FEF', '`'}, {u'\u1FFD', '\xb4'}, {u'\u2011', '-'}, {u'\u2013', '\x96'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.in));
+    EXPECT_EQ(PlainTextToAnsi(std::u16string(1, c.in)), std::string(1, c.out));
+    EXPECT_EQ(PlainTextToAnsi(u"x" + std::u16string(1, c.in) + u"y"), "x" + std::string(1, c.out) + "y");
+  }
+}
+
 TEST(RtfEditPlainText, NotRtfIsReadAnyway) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   EXPECT_FALSE(edit->LoadFromString(u"plain", u"RTF-novariables", false));
