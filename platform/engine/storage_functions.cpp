@@ -62,6 +62,15 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[1];
   int type = sqlite3_value_type(v);
   if (type == SQLITE_NULL) return sqlite3_result_null(ctx);
+  if (kind == 'C' && type == SQLITE_TEXT) {
+    // Trailing blanks go; the text is not copied on the way (a document can be long).
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    int e = sqlite3_value_bytes(v);
+    const int n = e;
+    while (e > 0 && p[e - 1] == ' ') --e;
+    if (e == n) return sqlite3_result_value(ctx, v);
+    return sqlite3_result_text(ctx, p, e, SQLITE_TRANSIENT);
+  }
   std::string text;
   if (type == SQLITE_TEXT) text.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
   auto fail = [&](const char* what) {
@@ -69,12 +78,8 @@ void Store(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_error(ctx, msg.c_str(), int(msg.size()));
   };
   switch (kind) {
-    case 'C': {
-      if (type != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
-      size_t e = text.size();
-      while (e > 0 && text[e - 1] == ' ') --e;
-      return sqlite3_result_text(ctx, text.data(), int(e), SQLITE_TRANSIENT);
-    }
+    case 'C':
+      return sqlite3_result_value(ctx, v);  // not a text (texts are stored above)
     case 'L': {
       if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_result_int(ctx, sqlite3_value_double(v) != 0);
       std::string u = ToUpperAscii(text);

@@ -58,6 +58,9 @@ TEST_F(DialectTest, ValuesReachTheTableInTheirStorageForm) {
   } cases[] = {
       {"INSERT INTO t (c) VALUES ('ab   ')", "c", "ab"},
       {"INSERT INTO t (c) VALUES ('  ab')", "c", "  ab"},
+      {"INSERT INTO t (c) VALUES ('   ')", "'[' || c || ']' || typeof(c)", "[]text"},  // blanks only: empty
+      {"INSERT INTO t (c) VALUES ('a b')", "c", "a b"},
+      {"INSERT INTO t (c) VALUES (12)", "typeof(c) || c", "text12"},  // a number: as given, a text by the column
       {"INSERT INTO t (d) VALUES ('05.01.2024')", "d", "2024-01-05"},
       {"INSERT INTO t (d) VALUES ('2024-01-05')", "d", "2024-01-05"},
       {"INSERT INTO t (d) VALUES ('')", "coalesce(d,'<null>')", "<null>"},
