@@ -138,8 +138,9 @@ void Cursor::BindConditions(Statement& st, bool scope) const {
     if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
   }
   if (!scope) return;
-  if (lo_) st.BindText(st.ParamIndex(":lo"), *lo_);
-  if (hi_) st.BindText(st.ParamIndex(":hi"), *hi_);
+  // The ends stay as they are while the statement runs: a new scope comes only between runs.
+  if (lo_) st.BindTextInPlace(st.ParamIndex(":lo"), *lo_);
+  if (hi_) st.BindTextInPlace(st.ParamIndex(":hi"), *hi_);
 }
 
 Statement& Cursor::Prepared(const std::string& sql) {

@@ -120,6 +120,10 @@ void Statement::BindText(int i, std::string_view s) {
   CheckLive();
   sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
+void Statement::BindTextInPlace(int i, std::string_view s) {
+  CheckLive();
+  sqlite3_bind_text(stmt_, i, s.data(), int(s.size()), SQLITE_STATIC);
+}
 void Statement::BindBlob(int i, const void* data, size_t size) {
   CheckLive();
   sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);

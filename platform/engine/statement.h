@@ -38,6 +38,8 @@ class Statement {
   void BindInt(int index, int64_t value);
   void BindDouble(int index, double value);
   void BindText(int index, std::string_view utf8);
+  /// Binds without a copy: the text must stay unchanged until the statement is reset.
+  void BindTextInPlace(int index, std::string_view utf8);
   void BindBlob(int index, const void* data, size_t size);
   /// Binds a record value by its storage class; without `copy` the value must stay until the
   /// statement is reset.
