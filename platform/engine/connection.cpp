@@ -145,9 +145,36 @@ int64_t Connection::Run(const DialectStatement& st) {
     bound->Run();
     return sqlite3_total_changes64(db_) - before;
   }
+  if (Statement* kept = KeptWrite(st.sql)) {
+    struct Rewind {
+      Statement& st;
+      ~Rewind() { st.Reset(); }
+    } rewind{*kept};
+    kept->Run();
+    return sqlite3_total_changes64(db_) - before;
+  }
   Statement stmt(db_, st.sql);
   stmt.Run();
   return sqlite3_total_changes64(db_) - before;
+}
+
+Statement* Connection::KeptWrite(const std::string& sql) {
+  // Calls send the same few statements again and again (emptying and filling their tables);
+  // preparing them once saves SQLite's parse on every call. Long texts are not kept.
+  constexpr size_t kLongest = 1000;
+  constexpr size_t kMostKept = 64;
+  if (sql.empty() || sql.size() > kLongest) return nullptr;
+  size_t word = 0;
+  while (word < sql.size() && std::isalpha(static_cast<unsigned char>(sql[word]))) ++word;
+  std::string verb = sql.substr(0, word);
+  for (auto& c : verb) c = char(std::toupper(static_cast<unsigned char>(c)));
+  bool write = verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" || verb == "REPLACE" ||
+               sql.rfind("WITH __qb_v(", 0) == 0;  // an INSERT as the dialect writes it
+  if (!write) return nullptr;
+  if (auto found = kept_writes_.find(sql); found != kept_writes_.end()) return &found->second;
+  Statement prepared(db_, sql);  // raises as any statement does
+  if (kept_writes_.size() >= kMostKept) kept_writes_.clear();
+  return &kept_writes_.emplace(sql, std::move(prepared)).first->second;
 }
 
 std::optional<Statement> Connection::BoundLiterals(const DialectStatement& st) {

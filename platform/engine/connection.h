@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/engine/catalog.h"
 #include "platform/engine/date_format_setting.h"
@@ -62,6 +63,9 @@ class Connection {
   int64_t Run(const DialectStatement& st);
   /// `st` prepared with its long literals bound (they must outlive the statement), or nothing.
   std::optional<Statement> BoundLiterals(const DialectStatement& st);
+  /// The kept statement for a short INSERT, UPDATE or DELETE (prepared on its first run; SQLite
+  /// prepares it again by itself after a schema change); null for any other statement.
+  Statement* KeptWrite(const std::string& sql);
 
   sqlite3* db_;
   std::string path_;
@@ -69,6 +73,7 @@ class Connection {
   Catalog catalog_;
   DateFormatSetting date_format_;
   std::recursive_mutex mutex_;
+  std::unordered_map<std::string, Statement> kept_writes_;
 };
 
 }  // namespace qb::engine

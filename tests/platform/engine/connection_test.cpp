@@ -118,3 +118,46 @@ TEST(Catalog, LookupsFollowTheSchemaAndHoldNoLock) {
   a->Execute(u"DROP TABLE #t");
   EXPECT_EQ(columns("#t"), "<none>");
 }
+
+// Writes sent again and again run from statements kept prepared; each run sees the schema and
+// the rows as they are now, and fails as a fresh connection's statement does.
+TEST(Connection, RepeatedWritesFollowTheSchemaAndFailAsBefore) {
+  TempDir dir;
+  auto a = Connection::Open(dir.File("w.db"));
+  auto b = Connection::Open(dir.File("w.db"));
+  auto rows = [&] {
+    Statement st = a->Prepare(u"SELECT group_concat(a || '/' || coalesce(c, '-'), ' ') FROM k");
+    return st.Step() ? st.ColumnText(0) : std::string("<none>");
+  };
+  auto message = [](Connection& conn, const char16_t* sql) {
+    try {
+      conn.Execute(sql);
+    } catch (const EADSDatabaseError& e) {
+      return std::to_string(e.ACEErrorCode) + " " + StringToUtf8(e.Message());
+    }
+    return std::string("<no error>");
+  };
+  const char16_t* insert = u"INSERT INTO k (a) VALUES ('x')";
+  const char16_t* insert_y = u"INSERT INTO k (a) VALUES ('y')";  // shares the first words
+  a->Execute(u"CREATE TABLE k (a Char(3))");
+  EXPECT_EQ(a->Execute(insert), 1);
+  EXPECT_EQ(a->Execute(insert_y), 1);
+  EXPECT_EQ(a->Execute(insert), 1);
+  b->Execute(u"ALTER TABLE k ADD COLUMN c TEXT DEFAULT 'd'");  // another connection changes it
+  EXPECT_EQ(a->Execute(insert), 1);
+  EXPECT_EQ(rows(), "x/d y/d x/d x/d");  // an added column reads its default in every row
+  EXPECT_EQ(a->Execute(u"DELETE FROM k WHERE a = 'x'"), 3);
+  EXPECT_EQ(a->Execute(u"DELETE FROM k WHERE a = 'x'"), 0);
+  EXPECT_EQ(rows(), "y/d");
+  a->Execute(u"DROP TABLE k");  // no kept statement holds the table
+  auto fresh = Connection::Open(dir.File("w.db"));
+  const std::string gone = message(*fresh, insert);
+  EXPECT_EQ(gone.rfind(std::to_string(kErrTableNotFound) + " no such table", 0), 0u) << gone;
+  EXPECT_EQ(message(*a, insert), gone);
+  EXPECT_EQ(message(*a, insert), gone);
+  b->Execute(u"CREATE TABLE k (z Integer, a Char(3))");
+  EXPECT_EQ(a->Execute(insert), 1);
+  Statement st = a->Prepare(u"SELECT typeof(z) || a FROM k");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.ColumnText(0), "nullx");
+}
