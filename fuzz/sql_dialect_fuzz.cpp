@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& sql : qb::engine::SplitStatements(script)) {
     try {
       auto st = qb::engine::TranslateSql(sql, conn.catalog());
+      if (!st.bound_sql.empty()) qb::engine::Statement::TryPrepare(conn.db(), st.bound_sql);
       if (st.kind == qb::engine::DialectStatement::Kind::kPlain) qb::engine::Statement(conn.db(), st.sql);
     } catch (const EADSDatabaseError&) {
       // A clean rejection.
