@@ -433,7 +433,10 @@ void TAdsExtendedTable::AdsCreateIndex(const String&, const String& tag, const S
   // The field list names the fields the key uses.
   auto schema = qb::engine::SchemaOf(cursor_->table());
   qb::xbase::Expression key(expression, schema);
-  for (size_t i = 0; i < key.Fields().size(); ++i) t.fields += (i ? ";" : "") + StringToUtf8(key.Fields()[i]);
+  for (size_t i = 0; i < key.Fields().size(); ++i) {
+    if (i) t.fields += ';';
+    t.fields += StringToUtf8(key.Fields()[i]);
+  }
   Engine().CreateIndexTag(cursor_->table().name, t);
   ReadIndexDefs();
 }

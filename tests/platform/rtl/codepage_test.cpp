@@ -82,7 +82,9 @@ TEST(Utf8, ConvertsALetterAfterAnyRunOfPlainAscii) {
                                       {"\xF0\x9F\x98\x80!", u"\U0001F600!"},
                                       {"\xFF", u"\uFFFD"}}) {
       EXPECT_EQ(Utf8ToString(ascii + utf8), wide + utf16) << run;
-      if (utf8 != "\xFF") EXPECT_EQ(StringToUtf8(wide + utf16), ascii + utf8) << run;
+      if (utf8 != "\xFF") {
+        EXPECT_EQ(StringToUtf8(wide + utf16), ascii + utf8) << run;
+      }
     }
     EXPECT_EQ(Utf8ToString(ascii), wide);
     EXPECT_EQ(StringToUtf8(wide), ascii);
