@@ -159,6 +159,87 @@ char* AppendAnsi(const char16_t* p, const char16_t* end, char* o) {
   return o;
 }
 
+// Copies the sixteen characters at p to o and returns how many of them, from the first, are
+// ASCII above CR or Latin-1 letters and signs: their Windows-1252 bytes stand for themselves. One
+// that a combining mark follows is left out, for the mark to compose with it. end - p >= 16.
+inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char16_t* o) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  const __m128i zero = _mm_setzero_si128();
+  const auto plain_lanes = [zero](__m128i v) {
+    const __m128i ascii = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)),
+                                       _mm_subs_epu16(_mm_set1_epi16(0x0E), v));
+    const __m128i latin1 =
+        _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F));
+    return _mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(latin1, zero));
+  };
+  const unsigned plain =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain_lanes(a), plain_lanes(b))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), b);
+  n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
+#else
+  while (n < 16 && ((p[n] > 0x0D && p[n] < 0x80) || (p[n] >= 0xA0 && p[n] <= 0xFF))) {
+    o[n] = p[n];
+    ++n;
+  }
+#endif
+  if (n > 0 && p + n < end && MayBeMark(p[n])) --n;
+  return n;
+}
+
+// Appends to a String through a small buffer, so that the String's room is only reserved, never
+// zero-filled.
+class WideOutput {
+ public:
+  explicit WideOutput(std::size_t expected) { s_.reserve(expected + expected / 16 + 16); }
+  // Room for n <= 16 more characters.
+  char16_t* Room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + kSize - o_) < n) Flush();
+    return o_;
+  }
+  void Advance(char16_t* to) { o_ = to; }
+  void Put(char16_t c) {
+    if (o_ == buf_ + kSize) Flush();
+    *o_++ = c;
+  }
+  String Take() {
+    Flush();
+    return std::move(s_);
+  }
+
+ private:
+  void Flush() {
+    s_.append(buf_, static_cast<std::size_t>(o_ - buf_));
+    o_ = buf_;
+  }
+  static constexpr std::size_t kSize = 4096;
+  char16_t buf_[kSize];
+  char16_t* o_ = buf_;
+  String s_;
+};
+
+// AppendAnsiCluster, each byte widened back to its character.
+void PutAnsiClusterWide(const char16_t* p, const char16_t* end, WideOutput& out,
+                        const char16_t** next) {
+  if (end - p > 1 && MayBeMark(p[1])) {
+    const AnsiCluster cluster = ComposeForAnsi({p, static_cast<std::size_t>(end - p)});
+    if (cluster.length > 1) {
+      const char16_t* after = nullptr;
+      const char b =
+          cluster.composed >= 0 ? static_cast<char>(cluster.composed) : AnsiOf(p, end, &after);
+      out.Put(AnsiCharOf(static_cast<unsigned char>(b)));
+      const std::size_t left = cluster.length - (cluster.composed >= 0 ? 2 : 1);
+      for (std::size_t k = 0; k < left; ++k) out.Put(char16_t(kAnsiReplacement));
+      *next = p + cluster.length;
+      return;
+    }
+  }
+  out.Put(AnsiCharOf(static_cast<unsigned char>(AnsiOf(p, end, next))));
+}
+
 }  // namespace
 
 String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
@@ -221,4 +302,34 @@ std::string PlainTextToAnsi(std::u16string_view text) {
   char* o = AppendAnsi(text.data(), text.data() + text.size(), out.data());
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
+}
+
+String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
+  WideOutput out(Length(doc, range));
+  range.end = std::min(range.end, doc.text.size());
+  const char16_t* p = doc.text.data() + std::min(range.begin, range.end);
+  const char16_t* const end = doc.text.data() + range.end;
+  auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
+  while (p < end) {
+    while (end - p >= 16) {
+      char16_t* o = out.Room(16);
+      const std::size_t n = CopyPlainPrefix(p, end, o);
+      out.Advance(o + n);
+      p += n;
+      if (n < 16) break;
+    }
+    if (p == end) break;
+    const char16_t c = *p;
+    const std::size_t at = static_cast<std::size_t>(p - doc.text.data());
+    const bool cell_end = c == kTab && cell != doc.cell_ends.end() && *cell == at;
+    if (cell_end) ++cell;
+    if (c == kParagraphEnd || c == kLineBreak || (cell_end && cells_as_paragraphs)) {
+      out.Put(u'\r');
+      out.Put(u'\n');
+      ++p;
+      continue;
+    }
+    PutAnsiClusterWide(p, end, out, &p);
+  }
+  return out.Take();
 }

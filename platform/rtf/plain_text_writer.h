@@ -18,3 +18,6 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragr
 std::string PlainTextToAnsi(std::u16string_view text);
 /// PlainTextToAnsi(WritePlainText(...)) in one pass.
 std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);
+/// AnsiToString(WritePlainAnsi(...)) in one pass: each character as the one its Windows-1252 byte
+/// stands for.
+String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);

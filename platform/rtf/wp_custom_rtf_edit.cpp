@@ -148,3 +148,11 @@ std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view format_name, bool
     return WritePlainAnsi(doc_, range, cells_as_paragraphs);
   return WriteRtf(doc_, range);
 }
+
+String TWPCustomRtfEdit::AsANSIWideString(std::u16string_view format_name, bool only_selection,
+                                          bool cells_as_paragraphs) {
+  const WpRange range = only_selection ? Selection() : WpRange{0, doc_.text.size()};
+  if (ParseFormat(format_name) == Format::kAnsi)
+    return WritePlainAnsiWide(doc_, range, cells_as_paragraphs);
+  return AnsiToString(WriteRtf(doc_, range));
+}

@@ -55,6 +55,9 @@ class TWPCustomRtfEdit {
   /// bytes. Throws ERtfError for any other format name.
   virtual std::string AsANSIString(std::u16string_view format_name, bool only_selection,
                                    bool cells_as_paragraphs);
+  /// AnsiToString(AsANSIString(...)), without the bytes in between for "ANSI".
+  virtual String AsANSIWideString(std::u16string_view format_name, bool only_selection,
+                                  bool cells_as_paragraphs);
 
   const WpDocument& Document() const { return doc_; }
   /// The selection as text positions, clipped to the document.

@@ -6,13 +6,6 @@
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; the rest of the code page equals Latin-1.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Writes the sixteen bytes at in to out as characters; returns how many of them, from the first,
 // are ASCII (and so right).
 inline std::size_t WidenAscii16(const unsigned char* in, char16_t* out) {
@@ -50,7 +43,7 @@ String AnsiToString(std::string_view ansi) {
     }
     if (i == n) break;
     const unsigned char b = in[i];
-    o[i++] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+    o[i++] = AnsiCharOf(b);
   }
   return out;
 }

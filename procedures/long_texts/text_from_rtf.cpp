@@ -13,5 +13,5 @@ String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText) {
   if (WpRt == nullptr) return String();
   WpRt->LoadFromString(sText, u"RTF-novariables", false);
   WpRt->CheckHasBody();
-  return AnsiToString(WpRt->AsANSIString(u"ANSI", false, false));
+  return WpRt->AsANSIWideString(u"ANSI", false, false);
 }

@@ -271,6 +271,13 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   }
   EXPECT_EQ(WritePlainAnsi(doc, {0, doc.text.size()}, true),
             PlainTextToAnsi(WritePlainText(doc, {0, doc.text.size()}, true)));
+  // the String the long-text routines take is those bytes widened back, character for character
+  for (const bool cells : {false, true}) {
+    const String wide = edit->AsANSIWideString(u"ANSI", false, cells);
+    const String widened = AnsiToString(edit->AsANSIString(u"ANSI", false, cells));
+    EXPECT_TRUE(wide == widened) << "cells " << cells << ", lengths " << wide.size() << "/"
+                                 << widened.size();
+  }
 
   const fs::path base = path.string();
   if (const fs::path p = base.string() + ".expected-contains.txt"; fs::exists(p)) {

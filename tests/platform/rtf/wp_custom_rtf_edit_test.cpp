@@ -293,4 +293,118 @@ TEST(RtfEditSelection, EmptySelectionChangesNothing) {
   EXPECT_EQ(edit->AsANSIString(u"RTF", false, false).find("Other"), std::string::npos);
 }
 
+
+// The String the long-text routines take is the old bytes widened back, character for character.
+std::string FirstDifference(const String& got, const String& want) {
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  if (i == got.size() && i == want.size()) return "";
+  return "first difference at " + std::to_string(i) + " of " + std::to_string(got.size()) + "/" +
+         std::to_string(want.size()) + ": " +
+         (i < got.size() ? std::to_string(int(got[i])) : "end") + " instead of " +
+         (i < want.size() ? std::to_string(int(want[i])) : "end");
+}
+
+void ExpectWideMatchesBytes(TWPCustomRtfEdit& edit) {
+  for (const bool only_selection : {false, true}) {
+    for (const bool cells : {false, true}) {
+      EXPECT_EQ(FirstDifference(edit.AsANSIWideString(u"ANSI", only_selection, cells),
+                                AnsiToString(edit.AsANSIString(u"ANSI", only_selection, cells))),
+                "")
+          << only_selection << cells;
+    }
+  }
+}
+
+struct WideCase {
+  const char* name;
+  String text;      // set as the Text property
+  String expected;  // worked out by hand; empty: only compared with the bytes widened
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class RtfEditWide : public testing::TestWithParam<WideCase> {};
+
+TEST_P(RtfEditWide, SameAsTheBytesWidened) {
+  const WideCase& c = GetParam();
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(c.text);
+  edit->SetSelStart(1);
+  edit->SetSelLength(static_cast<std::int32_t>(c.text.size()) - 2);
+  ExpectWideMatchesBytes(*edit);
+  if (!c.expected.empty()) {
+    EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, false) == c.expected);
+  }
+}
+
+String Repeated(std::u16string_view piece, std::size_t times) {
+  String s;
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// plain runs of every length up to 40 each ended by a composing pair, long enough to cross the
+// writer's buffer many times
+String RunsEndedByMarks() {
+  String s;
+  for (int round = 0; round < 20; ++round)
+    for (std::size_t k = 0; k <= 40; ++k) s += String(k, u'a') + u"e\u0301\u20AC";
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfEditWide,
+    testing::Values(
+        WideCase{"Combining", u"o\u0302 e\u0301\u0301 x\u0302 \u0302a e\u0316\u0301 \u0416\u0308 Y\u0308",
+                 u"\u00f4 \u00e9? x? ?a \u00e9? ?? \u0178"},
+        WideCase{"BeyondTheCodePage", u"\u0416\u4E2D\u2011\u2002\u2003\u2005\u212B\u212A\u037E\u0387",
+                 u"??" u"-   \u00c5K;\u00b7"},
+        WideCase{"SurrogatePairs", u"a\U0001F600b\xD800" u"c\xDC00" u"d\U0001F600\u0301\xD800",
+                 u"a?b?c?d???"},
+        WideCase{"HighBytes",
+                 u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039"
+                 u"\u0152\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014"
+                 u"\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178\u0080\u0082\u009F",
+                 u"\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039"
+                 u"\u0152\u008D\u017D\u008F\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014"
+                 u"\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178???"},
+        WideCase{"ComposedIntoHighBytes", u"S\u030Cz\u030CZ\u030Cs\u030C", u"\u0160\u017E\u017D\u0161"},
+        WideCase{"ParagraphEnds", u"a\r\nb\rc\nd\t\u00e9", u"a\r\nb\r\nc\r\nd\t\u00e9"},
+        WideCase{"LongPlainRun", Repeated(u"abcdefghij\u00e0\u00ff", 1000) + u"\u0301", u""},
+        WideCase{"RunsEndedByMarks", RunsEndedByMarks(), u""},
+        WideCase{"ManyMarks", u"e" + String(5000, u'\u0301') + u"x", u""}),
+    [](const testing::TestParamInfo<WideCase>& p) { return std::string(p.param.name); });
+
+TEST(RtfEditWideAll, EveryCodeUnitAloneAndBeforeAMark) {
+  String text;
+  for (std::uint32_t c = 1; c <= 0xFFFF; ++c) {
+    text += u'x';
+    text += static_cast<char16_t>(c);
+    text += static_cast<char16_t>(c);
+    text += u'\u0301';
+  }
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->SetText(text);
+  ExpectWideMatchesBytes(*edit);
+}
+
+TEST(RtfEditWideAll, CellsRowsAndOtherFormats) {
+  auto edit = TWPCustomRtfEdit::CreateDynamic();
+  edit->LoadFromString(u"{\\rtf1 a\\tab b\\cell c\\u8364?\\cell\\row x\\line y\\par "
+                       u"\\'80\\'9f\\u772?e\\u769?\\cell\\row}",
+                       u"RTF", false);
+  ExpectWideMatchesBytes(*edit);
+  EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, false) ==
+              u"a\tb\tc\u20AC\r\nx\r\ny\r\n\u20AC\u0178?\u00e9\r\n");
+  EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, true) ==
+              u"a\tb\r\nc\u20AC\r\nx\r\ny\r\n\u20AC\u0178?\u00e9\r\n");
+  EXPECT_TRUE(edit->AsANSIWideString(u"RTF", false, false) ==
+              AnsiToString(edit->AsANSIString(u"RTF", false, false)));
+  EXPECT_THROW(edit->AsANSIWideString(u"HTML", false, false), ERtfError);
+  // a second call after a failed one
+  EXPECT_TRUE(edit->AsANSIWideString(u"ansi", false, false) ==
+              u"a\tb\tc\u20AC\r\nx\r\ny\r\n\u20AC\u0178?\u00e9\r\n");
+}
+
 }  // namespace
