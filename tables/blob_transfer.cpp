@@ -1,5 +1,6 @@
 #include "tables/blob_transfer.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -71,6 +72,17 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text) {
     padded.resize(size_t(length), '\0');
     text = AnsiToString(padded);
   }
+  return length;
+}
+
+int32_t GetBlob(TAdsExtendedTable& table, const String& field, std::string& bytes) {
+  int32_t length = GetBlobLength(table, field);
+  if (length <= 0) return 0;
+  // A shorter value reads as if padded with NULs.
+  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
+  std::string_view read(blob->Bytes());
+  bytes.assign(read.substr(0, std::min(read.size(), size_t(length))));
+  bytes.resize(size_t(length), '\0');
   return length;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/data/ads_table.h"
 #include "platform/rtl/streams.h"
@@ -20,6 +21,9 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, void* buffer);
 /// The value as 8-bit text into `text`; an empty value leaves `text` as it was. Answers the
 /// byte count, not the number of characters.
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text);
+/// The value's bytes into `bytes`, as the text form holds them before widening; an empty value
+/// leaves `bytes` as it was. Answers the byte count.
+int32_t GetBlob(TAdsExtendedTable& table, const String& field, std::string& bytes);
 /// Loads the value into `stream` (position 0 afterwards); answers its size.
 int32_t GetBlob(TAdsDataSet& dataset, const String& field, IMemStream& stream);
 

@@ -84,20 +84,31 @@ std::unique_ptr<TWPCustomRtfEdit> TWPCustomRtfEdit::CreateDynamic() {
   return std::unique_ptr<TWPCustomRtfEdit>(new TWPCustomRtfEdit());
 }
 
-bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view format_name,
-                                      bool with_clear) {
+void TWPCustomRtfEdit::StartLoad(std::u16string_view format_name, bool with_clear) {
   if (ParseFormat(format_name) != Format::kRtf)
     throw ERtfError("documents load from RTF only");
   if (with_clear) Clear();
   const std::size_t old = doc_.text.size();
   if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
     doc_.runs.push_back({old, WpCharAttr{}});
+}
+
+bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view format_name,
+                                      bool with_clear) {
+  StartLoad(format_name, with_clear);
   std::string bytes;
   if (NarrowAscii(x, bytes))
     AppendRtf(std::string_view(bytes), doc_);
   else
     AppendRtf(std::u16string_view(x), doc_);
   return x.starts_with(u"{\\rtf");
+}
+
+bool TWPCustomRtfEdit::LoadFromBytes(std::string_view bytes, std::u16string_view format_name,
+                                     bool with_clear) {
+  StartLoad(format_name, with_clear);
+  AppendRtf(bytes, doc_);
+  return bytes.starts_with("{\\rtf");
 }
 
 bool TWPCustomRtfEdit::CheckHasBody() {

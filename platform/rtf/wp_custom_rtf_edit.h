@@ -42,6 +42,9 @@ class TWPCustomRtfEdit {
   /// after what the document holds. False when x does not start with "{\rtf"; it is read anyway.
   /// Throws ERtfError for any other format name.
   bool LoadFromString(const String& x, std::u16string_view format_name, bool with_clear);
+  /// LoadFromString(AnsiToString(bytes), ...) for the Windows-1252 bytes of an RTF text, read
+  /// as they are, without widening them first.
+  bool LoadFromBytes(std::string_view bytes, std::u16string_view format_name, bool with_clear);
   /// Puts the cursor at the start of the body text.
   bool CheckHasBody();
   virtual void Clear();
@@ -66,6 +69,8 @@ class TWPCustomRtfEdit {
  private:
   friend class TWPAbstractCharAttrInterface;
   TWPCustomRtfEdit() : attr_(*this) {}
+  // Checks the format and prepares the document for text read after its content.
+  void StartLoad(std::u16string_view format_name, bool with_clear);
 
   WpDocument doc_;
   std::int32_t sel_start_ = 0;

@@ -8,9 +8,10 @@ String Tdm1::GetLangTextFromVariant(TAdsTable* aTable) {
   try {
     // A missing field, a failed read and a document the reader chokes on all give ''.
     if (aTable == nullptr || blob_transfer::GetBlobLength(*aTable, u"RTFData") == 0) return result;
-    String text;
-    blob_transfer::GetBlob(*aTable, u"RTFData", text);
-    result = IsRTF(text) ? GetTextFromRTF(text) : std::move(text);
+    // Read as the bytes they are: the same text as widening the value and reading that.
+    std::string bytes;
+    blob_transfer::GetBlob(*aTable, u"RTFData", bytes);
+    result = GetTextFromRTF(bytes);
   } catch (...) {
     result.clear();
   }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "platform/rtf/wp_char_attr.h"
+#include <string_view>
+
 #include "platform/rtl/string.h"
 
 class TWPCustomRtfEdit;
@@ -18,6 +20,9 @@ String GetTextFromRTF(const String& sText);
 /// The same on the caller's document; loads into it without clearing it first. A null
 /// document gives the empty text for RTF.
 String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText);
+/// GetTextFromRTF(AnsiToString(sAnsi)) for a text held as its Windows-1252 bytes, such as a
+/// blob's value: the bytes are read as they are, never widened and narrowed back.
+String GetTextFromRTF(std::string_view sAnsi);
 
 /// The RTF of aText with one font, size (points), colour and weight over the whole text; the
 /// empty text for an empty or blank-only aText.

@@ -15,3 +15,11 @@ String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText) {
   WpRt->CheckHasBody();
   return WpRt->AsANSIWideString(u"ANSI", false, false);
 }
+
+String GetTextFromRTF(std::string_view sAnsi) {
+  if (!sAnsi.starts_with("{\\rtf")) return AnsiToString(sAnsi);
+  auto WpRt = TWPCustomRtfEdit::CreateDynamic();
+  WpRt->LoadFromBytes(sAnsi, u"RTF-novariables", false);
+  WpRt->CheckHasBody();
+  return WpRt->AsANSIWideString(u"ANSI", false, false);
+}

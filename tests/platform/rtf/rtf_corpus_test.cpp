@@ -262,6 +262,12 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   edit->CheckHasBody();
   EXPECT_TRUE(edit->Document().text == doc.text);
   EXPECT_EQ(edit->Document().cell_ends, doc.cell_ends);
+  // and from the bytes themselves, unwidened, the same document
+  auto from_bytes = TWPCustomRtfEdit::CreateDynamic();
+  EXPECT_EQ(from_bytes->LoadFromBytes(rtf, u"RTF-novariables", false), rtf.starts_with("{\\rtf"));
+  EXPECT_TRUE(from_bytes->Document().text == doc.text);
+  EXPECT_EQ(from_bytes->Document().cell_ends, doc.cell_ends);
+  EXPECT_TRUE(from_bytes->AsANSIWideString(u"ANSI", false, false) == edit->AsANSIWideString(u"ANSI", false, false));
   const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
   EXPECT_EQ(ansi, PlainTextToAnsi(plain));
   for (const AnsiText& t : kAnsiTexts) {

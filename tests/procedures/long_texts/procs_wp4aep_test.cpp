@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
 
@@ -66,6 +70,39 @@ TEST(GetTextFromRtfTest, TheEditorFormAddsToWhatTheDocumentHolds) {
   EXPECT_EQ(GetTextFromRTF(edit.get(), u"{\\rtf1 zwei}"), u"eins\r\nzwei");
   // The text form starts from a fresh document every time.
   EXPECT_EQ(GetTextFromRTF(u"{\\rtf1 zwei}"), u"zwei");
+}
+
+// A blob's value is read as its bytes; the text must be the one its widened String gives.
+TEST(GetTextFromRtfTest, BytesGiveTheTextTheirWidenedStringGives) {
+  using namespace std::string_literals;
+  std::string every_byte;  // every byte value as text, hex escape and \bin data
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\\' || b == '{' || b == '}') continue;
+    every_byte += char(b);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\'%02x", b);
+    every_byte += hex;
+  }
+  const std::string bin = "{\\rtf1 a{\\*\\blipuid \\bin3 \x81\x00}b}"s;
+  const std::string high = "caf\xe9 \x80 \x8d\x81\x9f \xff";
+  const std::vector<std::string> cases = {
+      "",
+      "Hallo Welt",
+      high,                                   // not RTF: widened as it is
+      " {\\rtf1 x}",                          // not RTF either: leading blank
+      "{\\rtf1 a\0b}"s,                      // a NUL inside
+      "{\\rtf1\\ansi " + high + "\\par " + every_byte + "}",
+      "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset238 X;}}\\f0 " + high + "}",
+      "{\\rtf1 \\u955\\'e9 \\uc2\\u8364\\'80\\'81 x\\cell y\\row z}",
+      bin,
+      "{\\rtf1 unclosed \\'e",
+  };
+  for (const std::string& bytes : cases) {
+    EXPECT_TRUE(GetTextFromRTF(std::string_view(bytes)) == GetTextFromRTF(AnsiToString(bytes)))
+        << bytes.substr(0, 60);
+  }
+  EXPECT_EQ(GetTextFromRTF(std::string_view("{\\rtf1 caf\xe9\\par \\'80}")), String(u"caf\u00e9\r\n\u20ac"));
+  EXPECT_EQ(GetTextFromRTF(std::string_view("not \x80")), String(u"not \u20ac"));
 }
 
 TEST(ConvertTextToRtfTest, EmptyOrBlankTextsGiveTheEmptyText) {
