@@ -263,17 +263,19 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragr
   return out.Take();
 }
 
-// The same walk as WalkPlainText, fused with the narrowing: one pass over the text.
-std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
-  Output<std::string> out(Length(doc, range));
+// The same walk as WalkPlainText, fused with the narrowing: one pass over the text. Plain runs
+// go through `prefix` sixteen characters at a time, every other cluster through `cluster`.
+template <class Out, class Prefix, class Cluster>
+void WalkPlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs, Out& out, Prefix prefix,
+                   Cluster cluster) {
   range.end = std::min(range.end, doc.text.size());
   const char16_t* p = doc.text.data() + std::min(range.begin, range.end);
   const char16_t* const end = doc.text.data() + range.end;
   auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
   while (p < end) {
     while (end - p >= 16) {
-      char* o = out.Room(16);
-      const std::size_t n = NarrowPlainPrefix(p, end, o);
+      auto* o = out.Room(16);
+      const std::size_t n = prefix(p, end, o);
       out.Advance(o + n);
       p += n;
       if (n < 16) break;
@@ -284,16 +286,24 @@ std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_p
     const bool cell_end = c == kTab && cell != doc.cell_ends.end() && *cell == at;
     if (cell_end) ++cell;
     if (c == kParagraphEnd || c == kLineBreak || (cell_end && cells_as_paragraphs)) {
-      char* o = out.Room(2);
+      auto* o = out.Room(2);
       o[0] = '\r';
       o[1] = '\n';
       out.Advance(o + 2);
       ++p;
       continue;
     }
-    // a cluster narrows to at most as many bytes as it has characters
-    out.Advance(AppendAnsiCluster(p, end, out.Room(static_cast<std::size_t>(end - p)), &p));
+    cluster(p, end, &p);
   }
+}
+
+std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
+  Output<std::string> out(Length(doc, range));
+  WalkPlainAnsi(doc, range, cells_as_paragraphs, out, NarrowPlainPrefix,
+                [&](const char16_t* p, const char16_t* end, const char16_t** next) {
+                  // a cluster narrows to at most as many bytes as it has characters
+                  out.Advance(AppendAnsiCluster(p, end, out.Room(static_cast<std::size_t>(end - p)), next));
+                });
   return out.Take();
 }
 
@@ -306,30 +316,9 @@ std::string PlainTextToAnsi(std::u16string_view text) {
 
 String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
   WideOutput out(Length(doc, range));
-  range.end = std::min(range.end, doc.text.size());
-  const char16_t* p = doc.text.data() + std::min(range.begin, range.end);
-  const char16_t* const end = doc.text.data() + range.end;
-  auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
-  while (p < end) {
-    while (end - p >= 16) {
-      char16_t* o = out.Room(16);
-      const std::size_t n = CopyPlainPrefix(p, end, o);
-      out.Advance(o + n);
-      p += n;
-      if (n < 16) break;
-    }
-    if (p == end) break;
-    const char16_t c = *p;
-    const std::size_t at = static_cast<std::size_t>(p - doc.text.data());
-    const bool cell_end = c == kTab && cell != doc.cell_ends.end() && *cell == at;
-    if (cell_end) ++cell;
-    if (c == kParagraphEnd || c == kLineBreak || (cell_end && cells_as_paragraphs)) {
-      out.Put(u'\r');
-      out.Put(u'\n');
-      ++p;
-      continue;
-    }
-    PutAnsiClusterWide(p, end, out, &p);
-  }
+  WalkPlainAnsi(doc, range, cells_as_paragraphs, out, CopyPlainPrefix,
+                [&](const char16_t* p, const char16_t* end, const char16_t** next) {
+                  PutAnsiClusterWide(p, end, out, next);
+                });
   return out.Take();
 }
