@@ -12,6 +12,7 @@
 
 #include "platform/data/ads_table.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/record_walks.h"
 
 namespace {
 
@@ -111,17 +112,6 @@ class CursorModelTest : public DbTest {
     }
   }
 
-  static std::vector<int64_t> Forward(TAdsTable& t) {
-    std::vector<int64_t> out;
-    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.RecNo());
-    return out;
-  }
-  static std::vector<int64_t> Backward(TAdsTable& t) {
-    std::vector<int64_t> out;
-    for (t.Last(); !t.Bof(); t.Prior()) out.push_back(t.RecNo());
-    std::reverse(out.begin(), out.end());
-    return out;
-  }
 
   static View ByK() { return Order("K", [](const Row& r) { return r.k; }); }
   static View ByKDesc() { return Order("KDESC", [](const Row& r) { return r.k; }, true); }
@@ -176,8 +166,8 @@ TEST_F(CursorModelTest, EveryOrderWalksLikeTheModelBothWays) {
     Apply(*table_, c.view, c.lo, c.hi);
     std::vector<int64_t> want = Expected(c.view);
     ASSERT_GT(want.size(), 3u);
-    EXPECT_EQ(Forward(*table_), want);
-    EXPECT_EQ(Backward(*table_), want);
+    EXPECT_EQ(RecNosForward(*table_), want);
+    EXPECT_EQ(RecNosBackward(*table_), want);
     EXPECT_EQ(table_->RecordCount(), 300);  // the plain data set counts everything
     // Skips of several records land where the model says.
     table_->First();

@@ -14,6 +14,7 @@
 
 #include "platform/data/ads_table.h"
 #include "tests/support/db_fixture.h"
+#include "tests/support/record_walks.h"
 
 namespace {
 
@@ -147,17 +148,6 @@ class FilteredWalkTest : public DbTest {
     table_->SetFiltered(true);
   }
 
-  static std::vector<int64_t> Forward(TAdsTable& t) {
-    std::vector<int64_t> out;
-    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.RecNo());
-    return out;
-  }
-  static std::vector<int64_t> Backward(TAdsTable& t) {
-    std::vector<int64_t> out;
-    for (t.Last(); !t.Bof(); t.Prior()) out.push_back(t.RecNo());
-    std::reverse(out.begin(), out.end());
-    return out;
-  }
 
   std::vector<Row> model_;
   std::unique_ptr<TAdsTable> table_;
@@ -199,8 +189,8 @@ TEST_F(FilteredWalkTest, FiltersOnTheLeadingFieldWalkAndCountLikeTheModelInEvery
       SCOPED_TRACE(std::string(o.tag) + " / " + StringToUtf8(f.text));
       Apply(o, f);
       std::vector<int64_t> want = Expected(o, f);
-      EXPECT_EQ(Forward(*table_), want);
-      EXPECT_EQ(Backward(*table_), want);
+      EXPECT_EQ(RecNosForward(*table_), want);
+      EXPECT_EQ(RecNosBackward(*table_), want);
       EXPECT_EQ(table_->RecordCount(), int64_t(want.size()));
     }
   }
@@ -232,8 +222,8 @@ TEST_F(FilteredWalkTest, ScopesAndSeeksCombineWithTheFilter) {
     table_->SetScopeEnd(c.hi);
     table_->SetScoped(true);
     std::vector<int64_t> want = Expected(idnr, c.filter, String(c.lo), String(c.hi));
-    EXPECT_EQ(Forward(*table_), want);
-    EXPECT_EQ(Backward(*table_), want);
+    EXPECT_EQ(RecNosForward(*table_), want);
+    EXPECT_EQ(RecNosBackward(*table_), want);
   }
   // Seeks under the filter find the first admitted key at or after the text.
   for (const Order& o : {Orders()[0], Orders()[1]}) {
@@ -314,8 +304,8 @@ TEST_F(FilteredWalkTest, AWalkSeesWritesOfItsConnectionAndRowsOfAnother) {
     SCOPED_TRACE(std::string("second connection, ") + o.tag);
     Apply(o, f);
     std::vector<int64_t> want = Expected(o, f);
-    EXPECT_EQ(Forward(*table_), want);
-    EXPECT_EQ(Backward(*table_), want);
+    EXPECT_EQ(RecNosForward(*table_), want);
+    EXPECT_EQ(RecNosBackward(*table_), want);
   }
 }
 
@@ -383,7 +373,7 @@ TEST_F(FilteredWalkTest, ACharacterColumnDeclaredByAnotherClientKeepsNumbersItsA
     SCOPED_TRACE(StringToUtf8(filter));
     s->SetFilter(filter);
     s->SetFiltered(true);
-    EXPECT_EQ(Forward(*s), (std::vector<int64_t>{1, 2, 3, 5}));
+    EXPECT_EQ(RecNosForward(*s), (std::vector<int64_t>{1, 2, 3, 5}));
     s->SetFiltered(false);
   }
 }
