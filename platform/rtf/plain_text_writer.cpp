@@ -111,6 +111,24 @@ char* AppendAnsiCluster(const char16_t* p, const char16_t* end, char* o, const c
   return o;
 }
 
+#if defined(__SSE2__)
+// Bit i set when character i of a (0..7) and b (8..15) is ASCII above CR or a Latin-1 letter or
+// sign (U+00A0..U+00FF).
+inline unsigned PlainLanes(__m128i a, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto lanes = [zero](__m128i v) {
+    // 0x0E..0x7F: neither above 0x7F nor below 0x0E
+    const __m128i ascii = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)),
+                                       _mm_subs_epu16(_mm_set1_epi16(0x0E), v));
+    // 0xA0..0xFF: v - 0xA0 (wrapping below) at most 0x5F
+    const __m128i latin1 =
+        _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F));
+    return _mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(latin1, zero));
+  };
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lanes(a), lanes(b))));
+}
+#endif
+
 // Writes the sixteen characters at p to o as bytes and returns how many of them, from the first,
 // are ASCII above CR or Latin-1 letters and signs (U+00A0..U+00FF): no structure marks, nothing
 // to look up, their bytes are right. One that a combining mark follows is left out, for the mark
@@ -120,18 +138,7 @@ inline std::size_t NarrowPlainPrefix(const char16_t* p, const char16_t* end, cha
 #if defined(__SSE2__)
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-  const __m128i zero = _mm_setzero_si128();
-  const auto plain_lanes = [zero](__m128i v) {
-    // 0x0E..0x7F: neither above 0x7F nor below 0x0E
-    const __m128i ascii = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)),
-                                       _mm_subs_epu16(_mm_set1_epi16(0x0E), v));
-    // 0xA0..0xFF: v - 0xA0 (wrapping below) at most 0x5F
-    const __m128i latin1 =
-        _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F));
-    return _mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(latin1, zero));
-  };
-  const unsigned plain =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain_lanes(a), plain_lanes(b))));
+  const unsigned plain = PlainLanes(a, b);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(a, b));
   n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
 #else
@@ -167,16 +174,7 @@ inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char1
 #if defined(__SSE2__)
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-  const __m128i zero = _mm_setzero_si128();
-  const auto plain_lanes = [zero](__m128i v) {
-    const __m128i ascii = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)),
-                                       _mm_subs_epu16(_mm_set1_epi16(0x0E), v));
-    const __m128i latin1 =
-        _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x5F));
-    return _mm_or_si128(_mm_cmpeq_epi16(ascii, zero), _mm_cmpeq_epi16(latin1, zero));
-  };
-  const unsigned plain =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain_lanes(a), plain_lanes(b))));
+  const unsigned plain = PlainLanes(a, b);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), b);
   n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
