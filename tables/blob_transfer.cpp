@@ -1,8 +1,8 @@
 #include "tables/blob_transfer.h"
 
-#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -44,6 +44,24 @@ int32_t PutWholeStream(TAdsDataSet& dataset, const String& field, Source& stream
   });
 }
 
+// Hands `use` the value's GetBlobLength bytes where the stream holds them, a shorter value padded
+// with NULs; an empty value never reaches `use`. Answers the length.
+template <class Use>
+int32_t ReadWholeValue(TAdsExtendedTable& table, const String& field, Use use) {
+  const int32_t length = GetBlobLength(table, field);
+  if (length <= 0) return 0;
+  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
+  std::string_view bytes(blob->Bytes());
+  if (bytes.size() >= size_t(length)) {
+    use(bytes.substr(0, size_t(length)));
+  } else {
+    std::string padded(bytes);
+    padded.resize(size_t(length), '\0');
+    use(std::string_view(padded));
+  }
+  return length;
+}
+
 }  // namespace
 
 int32_t GetBlobLength(TAdsExtendedTable& table, const String& field) {
@@ -60,30 +78,11 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, void* buffer) {
 }
 
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text) {
-  int32_t length = GetBlobLength(table, field);
-  if (length <= 0) return 0;
-  // The stream's bytes are widened where they lie; a shorter value reads as if padded with NULs.
-  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
-  std::string_view bytes(blob->Bytes());
-  if (bytes.size() >= size_t(length)) {
-    text = AnsiToString(bytes.substr(0, size_t(length)));
-  } else {
-    std::string padded(bytes);
-    padded.resize(size_t(length), '\0');
-    text = AnsiToString(padded);
-  }
-  return length;
+  return ReadWholeValue(table, field, [&](std::string_view bytes) { text = AnsiToString(bytes); });
 }
 
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, std::string& bytes) {
-  int32_t length = GetBlobLength(table, field);
-  if (length <= 0) return 0;
-  // A shorter value reads as if padded with NULs.
-  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
-  std::string_view read(blob->Bytes());
-  bytes.assign(read.substr(0, std::min(read.size(), size_t(length))));
-  bytes.resize(size_t(length), '\0');
-  return length;
+  return ReadWholeValue(table, field, [&](std::string_view read) { bytes.assign(read); });
 }
 
 int32_t GetBlob(TAdsDataSet& dataset, const String& field, IMemStream& stream) {
