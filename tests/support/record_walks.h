@@ -20,3 +20,20 @@ inline std::vector<int64_t> RecNosBackward(TAdsTable& t) {
   std::reverse(out.begin(), out.end());
   return out;
 }
+
+/// The record numbers of `order` (forward order) that a walk from `here` meets, in the order it
+/// meets them: those after it going forward, those before it, nearest first, going backward.
+inline std::vector<int64_t> RecNosPast(const std::vector<int64_t>& order, int64_t here, bool forward) {
+  const auto at = std::find(order.begin(), order.end(), here);
+  if (forward) return std::vector<int64_t>(at == order.end() ? at : at + 1, order.end());
+  std::vector<int64_t> out(order.begin(), at);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+/// The record numbers the table steps onto from the record in view to its end in one direction.
+inline std::vector<int64_t> RecNosStepping(TAdsTable& t, bool forward) {
+  std::vector<int64_t> out;
+  while (forward ? (t.Next(), !t.Eof()) : (t.Prior(), !t.Bof())) out.push_back(t.RecNo());
+  return out;
+}

@@ -213,14 +213,8 @@ TEST_F(CursorModelTest, AWalkSeesWritesOfTheConnectionAtItsNextMove) {
                  model_.end());
     model_.push_back({added, current.k, "", 1});
 
-    std::vector<int64_t> after = Expected(v);
-    size_t pos = size_t(std::find(after.begin(), after.end(), here) - after.begin());
-    std::vector<int64_t> want = forward ? std::vector<int64_t>(after.begin() + long(pos) + 1, after.end())
-                                        : std::vector<int64_t>(after.begin(), after.begin() + long(pos));
-    if (!forward) std::reverse(want.begin(), want.end());
-    std::vector<int64_t> got;
-    while (forward ? (table_->Next(), !table_->Eof()) : (table_->Prior(), !table_->Bof())) got.push_back(table_->RecNo());
-    EXPECT_EQ(got, want);
+    const std::vector<int64_t> got = RecNosStepping(*table_, forward);
+    EXPECT_EQ(got, RecNosPast(Expected(v), here, forward));
   }
 }
 

@@ -279,14 +279,8 @@ TEST_F(FilteredWalkTest, AWalkSeesWritesOfItsConnectionAndRowsOfAnother) {
       other->Post();
       model_.push_back({other->RecNo(), id, id == current.id ? current.nr : (forward ? 0 : 10), u""});
     }
-    std::vector<int64_t> after = Expected(idnr, f);
-    size_t pos = size_t(std::find(after.begin(), after.end(), here) - after.begin());
-    std::vector<int64_t> want = forward ? std::vector<int64_t>(after.begin() + long(pos) + 1, after.end())
-                                        : std::vector<int64_t>(after.begin(), after.begin() + long(pos));
-    if (!forward) std::reverse(want.begin(), want.end());
-    std::vector<int64_t> got;
-    while (forward ? (table_->Next(), !table_->Eof()) : (table_->Prior(), !table_->Bof())) got.push_back(table_->RecNo());
-    EXPECT_EQ(got, want);
+    const std::vector<int64_t> got = RecNosStepping(*table_, forward);
+    EXPECT_EQ(got, RecNosPast(Expected(idnr, f), here, forward));
     // The new record with the key in view comes after it in record order: ahead only forward.
     EXPECT_EQ(std::find(got.begin(), got.end(), model_.back().recno - 1) != got.end(), forward);
   }
