@@ -396,6 +396,15 @@ class Reader {
           tokens.SkipTo(pos + 1);
           continue;
         case '\\':
+          // \'hh, the most frequent escape, is read here too: a token for it would be built in
+          // memory and read back
+          if (n - pos >= 4 && in[pos + 1] == '\'') {
+            if (const int byte = Tokenizer::HexPair(in + pos + 2); byte >= 0) {
+              OnHex(static_cast<std::uint8_t>(byte));
+              tokens.SkipTo(pos + 4);
+              continue;
+            }
+          }
           break;
         case '\r':
         case '\n':
@@ -405,20 +414,15 @@ class Reader {
           tokens.SkipTo(ReadText(in, pos, n));
           continue;
       }
-      const Token t = tokens.Next();
-      if (t.kind == RtfTokenKind::kEnd) break;
-      if (t.kind == RtfTokenKind::kText) {
-        OnText(t.bytes);
-        continue;
-      }
+      // a control word or symbol: its token is filled in place and read field by field
+      Token t;
+      if (!tokens.ReadControl(t)) continue;
       if (t.kind == RtfTokenKind::kHexByte) {
         OnHex(t.byte);
         continue;
       }
       Flush();
       switch (t.kind) {
-        case RtfTokenKind::kGroupOpen: OpenGroup(); break;
-        case RtfTokenKind::kGroupClose: CloseGroup(); break;
         case RtfTokenKind::kControlWord: OnWord(t); break;
         case RtfTokenKind::kControlSymbol: OnSymbol(t.symbol); break;
         case RtfTokenKind::kBinary: Consume(); break;

@@ -5,18 +5,6 @@
 #include <limits>
 #include <type_traits>
 
-namespace {
-
-template <typename Char>
-int HexValue(Char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 template <typename Char>
 bool BasicRtfTokenizer<Char>::ReadHexOrSymbol(Token& t) {
   const std::size_t n = in_.size();
@@ -26,8 +14,8 @@ bool BasicRtfTokenizer<Char>::ReadHexOrSymbol(Token& t) {
     // \'hh; a truncated or malformed escape yields what hex digits there are
     int value = 0;
     int digits = 0;
-    while (digits < 2 && pos_ < n && HexValue(in_[pos_]) >= 0) {
-      value = value * 16 + HexValue(in_[pos_]);
+    while (digits < 2 && pos_ < n && HexDigit(in_[pos_]) >= 0) {
+      value = value * 16 + HexDigit(in_[pos_]);
       ++pos_;
       ++digits;
     }

@@ -48,6 +48,9 @@ class BasicRtfTokenizer {
   /// The position of the next token; a reader that takes a text run itself skips past it.
   std::size_t Position() const { return pos_; }
   void SkipTo(std::size_t pos) { pos_ = pos; }
+  /// Reads the control word, symbol or \'hh escape at the position, a backslash, into t; false
+  /// when it says nothing (a lone backslash at the end, \' without a hex digit).
+  bool ReadControl(Token& t);
 
   /// The position of the first character at or after i that ends a text run, or n.
   static std::size_t FindStop(const Char* s, std::size_t i, std::size_t n);
@@ -56,9 +59,18 @@ class BasicRtfTokenizer {
     const auto u = static_cast<std::make_unsigned_t<Char>>(c);
     return u < 0x80 && kStops[u];
   }
+  /// The byte that the two hex digits at s spell, or -1 when either is not a hex digit.
+  static int HexPair(const Char* s) {
+    const int high = HexDigit(s[0]);
+    const int low = HexDigit(s[1]);
+    return (high | low) < 0 ? -1 : high * 16 + low;
+  }
+  static int HexDigit(Char c) {
+    const auto u = static_cast<std::make_unsigned_t<Char>>(c);
+    return u < 0x80 ? kHexDigits[u] : -1;
+  }
 
  private:
-  bool ReadControl(Token& t);  // false: nothing to report, read on
   bool ReadHexOrSymbol(Token& t);
   bool ReadWordInBlock(Token& t);
   void ReadBinary(Token& t);
@@ -77,6 +89,13 @@ class BasicRtfTokenizer {
   static constexpr auto kStops = [] {
     std::array<bool, 128> t{};
     t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
+    return t;
+  }();
+  static constexpr auto kHexDigits = [] {
+    std::array<std::int8_t, 128> t{};
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 6; ++i) t['a' + i] = t['A' + i] = static_cast<std::int8_t>(10 + i);
     return t;
   }();
   std::basic_string_view<Char> in_;
@@ -215,21 +234,24 @@ template <typename Char>
       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(folded, _mm_set1_epi8(25)), zero)));
   const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
       _mm_subs_epu8(_mm_sub_epi8(block, _mm_set1_epi8('0')), _mm_set1_epi8(9)), zero)));
-  alignas(16) unsigned char bytes[32] = {};
-  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), block);
+  const auto mask_of = [&](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  // all in registers: the position after the name depends on every step here
   const unsigned name = static_cast<unsigned>(__builtin_ctz(~letters));  // 16: all letters
   unsigned at = name;
-  const bool negative = at < 15 && bytes[at] == '-' && (digits >> (at + 1) & 1u);
+  const bool negative = (mask_of('-') & digits >> 1) >> at & 1u;  // a digit follows the '-'
   at += negative;
   const unsigned count = static_cast<unsigned>(__builtin_ctz(~(digits >> at)));  // at <= 16
   if (at + count >= 16 || count > 8) return false;
-  const std::uint64_t all = static_cast<std::uint64_t>(_mm_cvtsi128_si64(block));
-  t.head = name >= 8 ? all : all & ((std::uint64_t{1} << (8 * name)) - 1);
+  const std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(block));
+  const std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(block, block)));
+  t.head = name >= 8 ? low : low & ((std::uint64_t{1} << (8 * name)) - 1);
   t.name = std::basic_string_view<Char>(s, name);
   if (count > 0) {
     // eight digits at once, the first the most significant; the missing ones lead as zeros
-    std::uint64_t v;
-    std::memcpy(&v, bytes + at, 8);
+    __extension__ using Block = unsigned __int128;
+    std::uint64_t v = static_cast<std::uint64_t>(((Block{high} << 64) | low) >> (8 * at));
     v = (v & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
@@ -238,7 +260,7 @@ template <typename Char>
     t.param = negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v);
   }
   at += count;
-  pos_ += at + (bytes[at] == ' ');
+  pos_ += at + (mask_of(' ') >> at & 1u);
   return true;
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #if defined(__SSE2__)
@@ -35,10 +36,9 @@ Format ParseFormat(std::u16string_view name) {
 }
 
 // RTF is 7-bit text as a rule; such a String is read as its bytes, which the byte reader takes
-// faster than the widened characters. False (and `out` unusable) when any character is not ASCII.
-bool NarrowAscii(std::u16string_view s, std::string& out) {
-  out.resize(s.size());
-  char* o = out.data();
+// faster than the widened characters. o has room for s.size() bytes; false (and o unusable) when
+// any character is not ASCII.
+bool NarrowAscii(std::u16string_view s, char* o) {
   const char16_t* in = s.data();
   const std::size_t n = s.size();
   std::size_t i = 0;
@@ -96,9 +96,10 @@ void TWPCustomRtfEdit::StartLoad(std::u16string_view format_name, bool with_clea
 bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view format_name,
                                       bool with_clear) {
   StartLoad(format_name, with_clear);
-  std::string bytes;
-  if (NarrowAscii(x, bytes))
-    AppendRtf(std::string_view(bytes), doc_);
+  // not zero-filled: every byte is written before it is read
+  const auto bytes = std::make_unique_for_overwrite<char[]>(x.size());
+  if (NarrowAscii(x, bytes.get()))
+    AppendRtf(std::string_view(bytes.get(), x.size()), doc_);
   else
     AppendRtf(std::u16string_view(x), doc_);
   return x.starts_with(u"{\\rtf");
