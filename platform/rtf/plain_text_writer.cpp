@@ -1,6 +1,9 @@
 #include "platform/rtf/plain_text_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,29 +45,40 @@ void WalkPlainText(const WpDocument& doc, WpRange range, bool cells_as_paragraph
   }
 }
 
-// An output buffer written through a pointer; grows when a write would pass its end.
+// An output string written through a pointer. Its room grows a chunk at a time within the
+// capacity reserved up front: a chunk is zero-filled just before it is written, while it is in
+// the cache, and the string is never copied.
 template <typename S>
 class Output {
  public:
-  explicit Output(std::size_t expected) : s_(expected + expected / 16 + 16, 0), o_(s_.data()) {}
+  using Char = typename S::value_type;
+  explicit Output(std::size_t expected) {
+    s_.reserve(expected + expected / 16 + 16);
+    o_ = limit_ = s_.data();
+  }
   // Room for n more characters.
-  typename S::value_type* Room(std::size_t n) {
-    const std::size_t used = static_cast<std::size_t>(o_ - s_.data());
-    if (s_.size() - used < n) {
-      s_.resize(std::max(s_.size() * 2, used + n));
-      o_ = s_.data() + used;
-    }
+  Char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - o_) < n) Grow(n);
     return o_;
   }
-  void Advance(typename S::value_type* to) { o_ = to; }
+  void Advance(Char* to) { o_ = to; }
+  void Put(Char c) { *Room(1) = c, ++o_; }
   S Take() {
     s_.resize(static_cast<std::size_t>(o_ - s_.data()));
     return std::move(s_);
   }
 
  private:
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    constexpr std::size_t kChunk = 1 << 13;
+    const std::size_t used = static_cast<std::size_t>(o_ - s_.data());
+    s_.resize(std::max(used + n, std::min(s_.size() + kChunk, s_.capacity())));
+    o_ = s_.data() + used;
+    limit_ = s_.data() + s_.size();
+  }
   S s_;
-  typename S::value_type* o_;
+  Char* o_;
+  Char* limit_;
 };
 
 std::size_t Length(const WpDocument& doc, WpRange range) {
@@ -74,15 +88,35 @@ std::size_t Length(const WpDocument& doc, WpRange range) {
 
 bool MayBeMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
 
+// The characters of U+0100..U+1FEE that Windows-1252 holds: Œ œ Š š Ÿ Ž ž ƒ ˆ ˜.
+constexpr auto kAnsiLatinExtendedHeld = [] {
+  std::array<char16_t, 10> held{};
+  std::size_t n = 0;
+  for (const char16_t h : kAnsiHighControls)
+    if (h >= 0x0100 && h < 0x1FEF) held[n++] = h;
+  return held;
+}();
+
+// Whether c is one of them.
+bool AnsiLatinExtended(char16_t c) {
+  static constexpr auto kHeld = [] {
+    std::array<std::uint64_t, 8> bits{};  // U+0100..U+02FF
+    for (const char16_t h : kAnsiLatinExtendedHeld) bits[(h - 0x0100) >> 6] |= std::uint64_t{1} << (h & 63);
+    return bits;
+  }();
+  return c >= 0x0100 && c < 0x0300 && (kHeld[(c - 0x0100) >> 6] >> (c & 63) & 1);
+}
+
 // The Windows-1252 byte of the character c, or its stand-in; *next is past it (and past the low
 // half of a surrogate pair).
 char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
   const char16_t c = *p;
   *next = p + 1;
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  // from the combining marks to U+1FEE (Greek, Cyrillic and the other scripts) only two Greek
-  // signs stand for a character of the code page
-  if (c >= 0x0300 && c < 0x1FEF && c != 0x037E && c != 0x0387) return kAnsiReplacement;
+  // from Latin Extended to U+1FEE (the combining marks, Greek, Cyrillic and the other scripts)
+  // only the code page's own few letters and two Greek signs stand for a character of it
+  if (c >= 0x0100 && c < 0x1FEF && c != 0x037E && c != 0x0387 && !AnsiLatinExtended(c))
+    return kAnsiReplacement;
   if (const int b = AnsiByteOf(c); b >= 0) return static_cast<char>(b);
   if (c == u'\u2011') return '-';
   if (c == u'\u2002' || c == u'\u2003' || c == u'\u2005') return ' ';
@@ -166,9 +200,48 @@ char* AppendAnsi(const char16_t* p, const char16_t* end, char* o) {
   return o;
 }
 
+#if defined(__SSE2__)
+// A block of sixteen characters that are not all plain (see PlainLanes), stored at o as they are.
+// Where each of them is plain or a letter of Latin Extended, Greek, Cyrillic or another script up
+// to U+1FEE, those the code page lacks become '?' in place and all sixteen are done: the widened
+// output of such a character is itself or '?'. Returns how many are done: 16, or the plain ones
+// before the first other character.
+inline std::size_t OtherScriptsBlock(__m128i a, __m128i b, unsigned plain, char16_t* o) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto within = [zero](__m128i v, short first, short span) {  // first <= v <= first + span
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(first)), _mm_set1_epi16(span)), zero);
+  };
+  const auto eq = [](__m128i v, char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
+  // U+0100..U+1FEE but the combining marks and the two Greek signs that stand for ';' and '·'
+  const auto other = [&](__m128i v) {
+    const __m128i excluded = _mm_or_si128(within(v, 0x0300, 0x6F), _mm_or_si128(eq(v, 0x037E), eq(v, 0x0387)));
+    return _mm_andnot_si128(excluded, within(v, 0x0100, 0x1EEE));
+  };
+  const __m128i other_a = other(a);
+  const __m128i other_b = other(b);
+  const unsigned done = plain | static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(other_a, other_b)));
+  if (done != 0xFFFF) return static_cast<std::size_t>(__builtin_ctz(~plain));
+  // of those, the code page holds a few letters of Latin Extended
+  const auto lacked = [&](__m128i v, __m128i others) {
+    const __m128i held = [&]<std::size_t... i>(std::index_sequence<i...>) {
+      return (eq(v, kAnsiLatinExtendedHeld[i]) | ...);
+    }(std::make_index_sequence<kAnsiLatinExtendedHeld.size()>());
+    return _mm_andnot_si128(held, others);
+  };
+  const __m128i question = _mm_set1_epi16(kAnsiReplacement);
+  const auto replace = [&](__m128i v, __m128i lacked_lanes) {
+    return _mm_or_si128(_mm_andnot_si128(lacked_lanes, v), _mm_and_si128(lacked_lanes, question));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), replace(a, lacked(a, other_a)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), replace(b, lacked(b, other_b)));
+  return 16;
+}
+#endif
+
 // Copies the sixteen characters at p to o and returns how many of them, from the first, are
-// ASCII above CR or Latin-1 letters and signs: their Windows-1252 bytes stand for themselves. One
-// that a combining mark follows is left out, for the mark to compose with it. end - p >= 16.
+// ASCII above CR or Latin-1 letters and signs: their Windows-1252 bytes stand for themselves. A
+// block of those and letters of other scripts is done whole (see OtherScriptsBlock). One that a
+// combining mark follows is left out, for the mark to compose with it. end - p >= 16.
 inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char16_t* o) {
   std::size_t n = 0;
 #if defined(__SSE2__)
@@ -177,7 +250,7 @@ inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char1
   const unsigned plain = PlainLanes(a, b);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), b);
-  n = plain == 0xFFFF ? 16 : static_cast<std::size_t>(__builtin_ctz(~plain));
+  n = plain == 0xFFFF ? 16 : OtherScriptsBlock(a, b, plain, o);
 #else
   while (n < 16 && ((p[n] > 0x0D && p[n] < 0x80) || (p[n] >= 0xA0 && p[n] <= 0xFF))) {
     o[n] = p[n];
@@ -188,39 +261,8 @@ inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char1
   return n;
 }
 
-// Appends to a String through a small buffer, so that the String's room is only reserved, never
-// zero-filled.
-class WideOutput {
- public:
-  explicit WideOutput(std::size_t expected) { s_.reserve(expected + expected / 16 + 16); }
-  // Room for n <= 16 more characters.
-  char16_t* Room(std::size_t n) {
-    if (static_cast<std::size_t>(buf_ + kSize - o_) < n) Flush();
-    return o_;
-  }
-  void Advance(char16_t* to) { o_ = to; }
-  void Put(char16_t c) {
-    if (o_ == buf_ + kSize) Flush();
-    *o_++ = c;
-  }
-  String Take() {
-    Flush();
-    return std::move(s_);
-  }
-
- private:
-  void Flush() {
-    s_.append(buf_, static_cast<std::size_t>(o_ - buf_));
-    o_ = buf_;
-  }
-  static constexpr std::size_t kSize = 4096;
-  char16_t buf_[kSize];
-  char16_t* o_ = buf_;
-  String s_;
-};
-
 // AppendAnsiCluster, each byte widened back to its character.
-void PutAnsiClusterWide(const char16_t* p, const char16_t* end, WideOutput& out,
+void PutAnsiClusterWide(const char16_t* p, const char16_t* end, Output<String>& out,
                         const char16_t** next) {
   if (end - p > 1 && MayBeMark(p[1])) {
     const AnsiCluster cluster = ComposeForAnsi({p, static_cast<std::size_t>(end - p)});
@@ -313,7 +355,7 @@ std::string PlainTextToAnsi(std::u16string_view text) {
 }
 
 String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {
-  WideOutput out(Length(doc, range));
+  Output<String> out(Length(doc, range));
   WalkPlainAnsi(doc, range, cells_as_paragraphs, out, CopyPlainPrefix,
                 [&](const char16_t* p, const char16_t* end, const char16_t** next) {
                   PutAnsiClusterWide(p, end, out, next);

@@ -376,17 +376,23 @@ INSTANTIATE_TEST_SUITE_P(
         WideCase{"ManyMarks", u"e" + String(5000, u'\u0301') + u"x", u""}),
     [](const testing::TestParamInfo<WideCase>& p) { return std::string(p.param.name); });
 
+// Every code unit between letters, before a mark, and in runs of its own: the widened writer takes
+// sixteen characters at a time and decides some blocks whole.
 TEST(RtfEditWideAll, EveryCodeUnitAloneAndBeforeAMark) {
-  String text;
+  String between;
+  String before_mark;
+  String runs;
   for (std::uint32_t c = 1; c <= 0xFFFF; ++c) {
-    text += u'x';
-    text += static_cast<char16_t>(c);
-    text += static_cast<char16_t>(c);
-    text += u'\u0301';
+    const char16_t u = static_cast<char16_t>(c);
+    between += {u'x', u, u};
+    before_mark += {u'x', u, u, u'\u0301'};
+    runs += String(17 + c % 16, u) + u'\u00e9';
   }
-  auto edit = TWPCustomRtfEdit::CreateDynamic();
-  edit->SetText(text);
-  ExpectWideMatchesBytes(*edit);
+  for (const String* text : {&between, &before_mark, &runs}) {
+    auto edit = TWPCustomRtfEdit::CreateDynamic();
+    edit->SetText(*text);
+    ExpectWideMatchesBytes(*edit);
+  }
 }
 
 TEST(RtfEditWideAll, CellsRowsAndOtherFormats) {
