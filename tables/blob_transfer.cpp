@@ -44,14 +44,14 @@ int32_t PutWholeStream(TAdsDataSet& dataset, const String& field, Source& stream
   });
 }
 
-// Hands `use` the value's GetBlobLength bytes where the stream holds them, a shorter value padded
+// Hands `use` the value's GetBlobLength bytes where the record holds them, a shorter value padded
 // with NULs; an empty value never reaches `use`. Answers the length.
 template <class Use>
 int32_t ReadWholeValue(TAdsExtendedTable& table, const String& field, Use use) {
   const int32_t length = GetBlobLength(table, field);
   if (length <= 0) return 0;
-  auto blob = table.CreateBlobStream(table.FieldByName(field), bmRead);
-  std::string_view bytes(blob->Bytes());
+  std::string scratch;  // a memo's bytes; a blob is read where it lies
+  std::string_view bytes = table.BlobBytes(table.FieldByName(field), scratch);
   if (bytes.size() >= size_t(length)) {
     use(bytes.substr(0, size_t(length)));
   } else {
@@ -83,6 +83,10 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text) {
 
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, std::string& bytes) {
   return ReadWholeValue(table, field, [&](std::string_view read) { bytes.assign(read); });
+}
+
+int32_t ReadBlob(TAdsExtendedTable& table, const String& field, const std::function<void(std::string_view)>& use) {
+  return ReadWholeValue(table, field, use);
 }
 
 int32_t GetBlob(TAdsDataSet& dataset, const String& field, IMemStream& stream) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/data/ads_table.h"
 #include "platform/rtl/streams.h"
@@ -24,6 +26,10 @@ int32_t GetBlob(TAdsExtendedTable& table, const String& field, String& text);
 /// The value's bytes into `bytes`, as the text form holds them before widening; an empty value
 /// leaves `bytes` as it was. Answers the byte count.
 int32_t GetBlob(TAdsExtendedTable& table, const String& field, std::string& bytes);
+/// Hands `use` the value's GetBlobLength bytes where the record in view holds them, without a
+/// copy; an empty value never reaches `use`. The view is valid only during the call, and `use`
+/// must not move, edit, refresh or close the table. Answers the byte count.
+int32_t ReadBlob(TAdsExtendedTable& table, const String& field, const std::function<void(std::string_view)>& use);
 /// Loads the value into `stream` (position 0 afterwards); answers its size.
 int32_t GetBlob(TAdsDataSet& dataset, const String& field, IMemStream& stream);
 

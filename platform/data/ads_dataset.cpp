@@ -11,3 +11,9 @@ std::unique_ptr<TAdsBlobStream> TAdsDataSet::CreateBlobStream(TField& field, TBl
   CheckActive();
   return std::make_unique<TAdsBlobStream>(field, mode);
 }
+
+std::string_view TAdsDataSet::BlobBytes(TField& field, std::string& scratch) const {
+  CheckActive();
+  CheckBlobField(field);
+  return field.BytesView(scratch);
+}

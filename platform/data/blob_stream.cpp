@@ -7,10 +7,14 @@
 
 using qb::engine::Storage;
 
-TAdsBlobStream::TAdsBlobStream(TField& field, TBlobStreamMode mode) : field_(field), mode_(mode) {
+void CheckBlobField(const TField& field) {
   Storage s = StorageOf(field.Column().type);
   if (s != Storage::Blob && s != Storage::Memo)
     throw EDatabaseError(Format(u"Feld '%s' ist kein Blob-Feld", {field.FieldName()}));
+}
+
+TAdsBlobStream::TAdsBlobStream(TField& field, TBlobStreamMode mode) : field_(field), mode_(mode) {
+  CheckBlobField(field);
   if (mode != bmRead) {
     TDataSetState state = field.DataSet()->State();
     if (state != dsEdit && state != dsInsert)

@@ -8,6 +8,9 @@
 
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
+/// Raises EDatabaseError for a field that is neither blob nor memo.
+void CheckBlobField(const TField& field);
+
 class TAdsBlobStream : public TMemoryStream {
  public:
   /// Raises EADSDatabaseError 5121 for a write mode outside edit or insert state, and

@@ -206,6 +206,14 @@ std::string TField::AsBytes() const {
   return StringToAnsi(AsString());
 }
 
+std::string_view TField::BytesView(std::string& scratch) const {
+  const FieldValue& v = Value();
+  if (v.IsNull()) return {};
+  if (v.kind == FieldValue::Kind::Blob) return v.bytes;
+  scratch = StringToAnsi(AsString());
+  return scratch;
+}
+
 void TField::SetAsString(const String& s) {
   switch (StorageOf(column_.type)) {
     case Storage::Text:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/engine/field_value.h"
@@ -58,6 +60,10 @@ class TField {
   TDateTime AsDateTime() const;
   /// Raw bytes of a blob or memo (memo text as Windows-1252, as the class library hands it).
   std::string AsBytes() const;
+  /// The same bytes without copying a blob: the view points into the data set's record buffer
+  /// and is valid only until the data set moves, edits, posts, refreshes or closes. A memo's
+  /// text is converted into `scratch`, which must outlive the view too.
+  std::string_view BytesView(std::string& scratch) const;
   /// The value in the type of the column; Null when empty.
   Variant AsVariant() const;
 

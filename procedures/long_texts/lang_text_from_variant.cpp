@@ -7,11 +7,10 @@ String Tdm1::GetLangTextFromVariant(TAdsTable* aTable) {
   String result;
   try {
     // A missing field, a failed read and a document the reader chokes on all give ''.
-    if (aTable == nullptr || blob_transfer::GetBlobLength(*aTable, u"RTFData") == 0) return result;
-    // Read as the bytes they are: the same text as widening the value and reading that.
-    std::string bytes;
-    blob_transfer::GetBlob(*aTable, u"RTFData", bytes);
-    result = GetTextFromRTF(bytes);
+    if (aTable == nullptr) return result;
+    // Read as the bytes they are, where the record holds them: the same text as widening the
+    // value and reading that.
+    blob_transfer::ReadBlob(*aTable, u"RTFData", [&](std::string_view bytes) { result = GetTextFromRTF(bytes); });
   } catch (...) {
     result.clear();
   }

@@ -1,7 +1,9 @@
 // Blob transfer of the record table and the query, and the interface memory stream.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
@@ -101,6 +103,89 @@ TEST_F(OrvBlobTest, LengthAndTheThreeReadFormsAgree) {
     EXPECT_EQ(stream->GetPosition(), 0);
     EXPECT_EQ(Bytes(*stream), c.bytes);
   }
+}
+
+// The borrowed read hands over what a read stream holds, without copying a blob.
+std::optional<std::string> Borrowed(TAdsExtendedTable& t, const String& field, int32_t* answer = nullptr) {
+  std::optional<std::string> seen;
+  int32_t n = blob_transfer::ReadBlob(t, field, [&](std::string_view bytes) {
+    EXPECT_FALSE(seen) << "handed over twice";
+    seen = std::string(bytes);
+  });
+  if (answer) *answer = n;
+  return seen;
+}
+
+TEST_F(OrvBlobTest, TheBorrowedReadHandsOverWhatTheStreamHolds) {
+  for (const auto& c : kReads) {
+    SCOPED_TRACE(std::to_string(c.recno) + " " + StringToUtf8(c.field));
+    table_->Go(c.recno);
+    int32_t n = -1;
+    auto seen = Borrowed(*table_, c.field, &n);
+    EXPECT_EQ(n, c.length);
+    if (c.length == 0) {
+      EXPECT_FALSE(seen);  // an empty or null value is never handed over
+    } else {
+      ASSERT_TRUE(seen);
+      EXPECT_EQ(*seen, c.bytes);
+    }
+  }
+  auto e = Raised<EDatabaseError>([&] { Borrowed(*table_, u"NAME"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Message(), u"Feld 'NAME' ist kein Blob-Feld");
+}
+
+TEST_F(OrvBlobTest, TheBorrowedReadFollowsTheRecordInViewAndItsPendingValue) {
+  // 1 MB holding every byte value, NULs and bytes above 0x7F among them.
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char((i * 7 + i / 256) & 0xFF);
+  table_->Go(4);
+  table_->Edit();
+  ASSERT_EQ(table_->PutBlob(u"BILD", big.data(), int32_t(big.size())), int32_t(big.size()));
+  EXPECT_EQ(Borrowed(*table_, u"BILD"), big);  // pending, not yet posted
+  table_->Commit();
+  const std::string first("\0\xFF\x10", 3);
+
+  // Moving back and forth: each read sees the record now in view, never the one before.
+  struct Step {
+    int32_t recno;
+    std::optional<std::string> bytes;
+  };
+  const Step walk[] = {{4, big}, {1, first}, {2, std::nullopt}, {4, big}, {3, std::nullopt}, {1, first}, {4, big}};
+  for (const auto& step : walk) {
+    SCOPED_TRACE(step.recno);
+    table_->Go(step.recno);
+    EXPECT_EQ(Borrowed(*table_, u"BILD"), step.bytes);
+  }
+
+  // The pending value while editing; the stored one again after Cancel.
+  table_->Go(1);
+  table_->Edit();
+  const std::string changed("neu\0\xE4", 5);
+  table_->PutBlob(u"BILD", changed.data(), int32_t(changed.size()));
+  EXPECT_EQ(Borrowed(*table_, u"BILD"), changed);
+  table_->Cancel();
+  EXPECT_EQ(Borrowed(*table_, u"BILD"), first);
+
+  // Another writer changed the record: a refresh shows its bytes.
+  conn_.Execute(u"UPDATE ART SET BILD = X'41E400' WHERE NR = 1");
+  table_->Refresh();
+  EXPECT_EQ(Borrowed(*table_, u"BILD"), std::string("A\xE4\0", 3));
+
+  // A memo's code-page bytes stay readable for the whole hand-over.
+  table_->Go(2);
+  EXPECT_EQ(Borrowed(*table_, u"NOTIZ"), "Gr\xFC\xDF" "e");
+}
+
+TEST_F(OrvBlobTest, AFailedHandOverLeavesTheTableAsItWas) {
+  table_->Go(1);
+  struct Refused {};
+  EXPECT_THROW(blob_transfer::ReadBlob(*table_, u"BILD", [](std::string_view) { throw Refused(); }), Refused);
+  EXPECT_EQ(table_->State(), dsBrowse);
+  EXPECT_EQ(table_->RecNo(), 1);
+  EXPECT_EQ(Borrowed(*table_, u"BILD"), std::string("\0\xFF\x10", 3));
+  table_->Go(2);
+  EXPECT_EQ(Borrowed(*table_, u"NOTIZ"), "Gr\xFC\xDF" "e");
 }
 
 TEST_F(OrvBlobTest, TheLongTextReadsWorkOnAPlainDriverTable) {
