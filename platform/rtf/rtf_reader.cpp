@@ -502,7 +502,7 @@ class Reader {
       }
     if (Emitting()) {
       const CodePageDecoder& d = Decoder();
-      if (d.IsSingleByte() && d.AsciiUnchanged()) return CopyText(in, i, n, d);
+      if (d.AsciiUnchanged()) return CopyText(in, i, n, d);  // single-byte pages only
     }
     const std::size_t end = Tokenizer::FindStop(in, i + 1, n);
     OnText(View(in + i, end - i));

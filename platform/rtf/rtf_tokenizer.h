@@ -91,6 +91,12 @@ class BasicRtfTokenizer {
     t['\\'] = t['{'] = t['}'] = t['\r'] = t['\n'] = true;
     return t;
   }();
+  // The bytes of a name's first n letters within eight, for n = 0..16.
+  static constexpr auto kHeadMasks = [] {
+    std::array<std::uint64_t, 17> m{};
+    for (std::size_t n = 0; n < m.size(); ++n) m[n] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    return m;
+  }();
   static constexpr auto kHexDigits = [] {
     std::array<std::int8_t, 128> t{};
     t.fill(-1);
@@ -246,7 +252,7 @@ template <typename Char>
   if (at + count >= 16 || count > 8) return false;
   const std::uint64_t low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(block));
   const std::uint64_t high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(block, block)));
-  t.head = name >= 8 ? low : low & ((std::uint64_t{1} << (8 * name)) - 1);
+  t.head = low & kHeadMasks[name];
   t.name = std::basic_string_view<Char>(s, name);
   if (count > 0) {
     // eight digits at once, the first the most significant; the missing ones lead as zeros
@@ -287,7 +293,7 @@ template <typename Char>
     const unsigned not_letter = ~static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
     len = not_letter != 0 ? static_cast<std::size_t>(__builtin_ctz(not_letter)) : 8;
     const std::uint64_t all = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
-    t.head = len == 8 ? all : all & ((std::uint64_t{1} << (8 * len)) - 1);
+    t.head = all & kHeadMasks[len];
     pos_ = start + len;
     if (len == 8)
       while (pos_ < n && IsLetter(s[pos_])) ++pos_;
