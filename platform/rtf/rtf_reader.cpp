@@ -382,19 +382,21 @@ class Reader {
     for (;;) {
       // text runs and groups, the most frequent tokens, are read here; the tokenizer reads the
       // control words and symbols
-      const std::size_t pos = tokens.Position();
+      std::size_t pos = tokens.Position();
       if (pos >= n) break;
       switch (in[pos]) {
-        case '{':
-          Flush();
-          OpenGroup();
-          tokens.SkipTo(pos + 1);
-          continue;
         case '}':
           Flush();
           CloseGroup();
           tokens.SkipTo(pos + 1);
           continue;
+        case '{':
+          Flush();
+          OpenGroup();
+          tokens.SkipTo(++pos);
+          // a group opens with a control word as a rule: read it without going round the switch
+          if (pos == n || in[pos] != '\\') continue;
+          [[fallthrough]];
         case '\\':
           // \'hh, the most frequent escape, is read here too: a token for it would be built in
           // memory and read back

@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HexOneDigit", "{\\rtf1 a\\'4gb}", "a\x04gb"},
         Case{"HexWithoutDigits", "{\\rtf1 a\\'xyb}", "axyb"},
         Case{"HexCutByTheEnd", "{\\rtf1 a\\'4", "a\x04"},
+        Case{"GroupsOpenBeforeAnything", "{\\rtf1 {\\'e9}{{\\b x}}{y{\\\\}{", "éxy\\"},
         Case{"UnknownWordsIgnored", "{\\rtf1 \\foo12 \\bar a}", "a"},
         Case{"WordsDifferAfterEightLetters", "{\\rtf1 a\\ldblquotx b\\rdblquote\\ldblquote}", "ab\u201D\u201C"},
         Case{"BinPayloadSkipped", "{\\rtf1 a{\\bin5 }}}}}b}", "ab"}),
