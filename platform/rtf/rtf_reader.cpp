@@ -688,6 +688,11 @@ class Reader {
     const bool starred = s.starred;
     if (starred) s.starred = false;
     const WordInfo info = words_.Find(t.head, t.name);
+    if (info.word == Word::kUnknown) {  // most words: formatting that is not kept
+      if (starred && first) s.dest = Dest::kSkip;  // an ignorable destination we do not know
+      Consume();
+      return;
+    }
     switch (info.word) {
       case Word::kSkipDestination: s.dest = Dest::kSkip; Consume(); return;
       case Word::kFontTable: s.dest = Dest::kFontTable; font_def_ = -1; Consume(); return;
