@@ -245,12 +245,16 @@ inline std::size_t OtherScriptsBlock(__m128i a, __m128i b, unsigned plain, char1
 inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char16_t* o) {
   std::size_t n = 0;
 #if defined(__SSE2__)
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-  const unsigned plain = PlainLanes(a, b);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), a);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), b);
-  n = plain == 0xFFFF ? 16 : OtherScriptsBlock(a, b, plain, o);
+  const auto block = [&](const char16_t* in, char16_t* out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    const unsigned plain = PlainLanes(a, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), b);
+    return plain == 0xFFFF ? 16 : OtherScriptsBlock(a, b, plain, out);
+  };
+  n = block(p, o);
+  if (n == 16 && end - p >= 32) n += block(p + 16, o + 16);
 #else
   while (n < 16 && ((p[n] > 0x0D && p[n] < 0x80) || (p[n] >= 0xA0 && p[n] <= 0xFF))) {
     o[n] = p[n];
@@ -314,7 +318,7 @@ void WalkPlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraph
   auto cell = std::lower_bound(doc.cell_ends.begin(), doc.cell_ends.end(), range.begin);
   while (p < end) {
     while (end - p >= 16) {
-      auto* o = out.Room(16);
+      auto* o = out.Room(32);
       const std::size_t n = prefix(p, end, o);
       out.Advance(o + n);
       p += n;
