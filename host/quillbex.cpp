@@ -6,6 +6,7 @@
 #include "host/procedure_inputs.h"
 #include "platform/data/ads_settings.h"
 #include "platform/engine/errors.h"
+#include "platform/engine/connection.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -101,13 +102,12 @@ uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           String text = dm.GetLangTextFromVariant(dm.tblInput.get());
           dm.tblInput->Close();
           WriteSingleValue(dm, kLangTextMarker);
-          const std::u16string_view head = u"insert into #langtext Values (";
-          String insert;
-          insert.reserve(head.size() + text.size() + 3);
-          insert += head;
-          AppendQuotedStr(insert, text);
-          insert += u")";
-          dm.DataConn->Execute(insert);
+          // Quoted straight into the statement's UTF-8: the statement Execute would run, without
+          // a wide copy of the text to convert.
+          std::string insert = "insert into #langtext Values (";
+          AppendQuotedUtf8(insert, text);
+          insert += ')';
+          dm.DataConn->Engine().ExecuteUtf8(insert);
         },
         [&] { WriteSingleValue(dm, u""); });
     return 1u;

@@ -76,27 +76,35 @@ String Utf8ToString(std::string_view s) {
   return out;
 }
 
-void AssignUtf8(std::string& out, std::u16string_view s) {
+namespace {
+
+// Writes the UTF-8 form of s at `out` from position `at` on, growing `out` first and cutting it
+// to what was written after; with kQuoted as an SQL literal, its apostrophes doubled.
+template <bool kQuoted>
+void PutUtf8Text(std::string& out, size_t at, std::u16string_view s) {
   // Sized first (a surrogate pair is counted as six bytes and written as four), then written
   // without growth checks per character.
-  size_t size = 0;
-  for (char16_t c : s) size += 1 + (c >= 0x80) + (c >= 0x800);
-  out.resize(size);
-  char* o = out.data();
+  size_t size = kQuoted ? 2 : 0;
+  for (char16_t c : s) size += 1 + (c >= 0x80) + (c >= 0x800) + (kQuoted && c == u'\'');
+  out.resize(at + size);
+  char* o = out.data() + at;
+  if (kQuoted) *o++ = '\'';
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
 #if defined(__SSE2__)
     // Runs of ASCII (most of any statement) eight units at a time.
     const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i apostrophes = _mm_set1_epi16(static_cast<short>(u'\''));
     // Every unit still to come takes at least one byte of `out`, so eight bytes fit at o.
     while (i + 8 <= n) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
       const __m128i high = _mm_and_si128(units, high_bits);
-      const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+      unsigned plain = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+      if (kQuoted) plain &= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, apostrophes)));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
-      // the units before the first that is not ASCII are written; that one is encoded below
-      const size_t run = ascii == 0xFFFF ? 8 : size_t(__builtin_ctz(~ascii)) / 2;
+      // the units before the first that is not plain ASCII are written; that one is done below
+      const size_t run = plain == 0xFFFF ? 8 : size_t(__builtin_ctz(~plain)) / 2;
       i += run;
       o += run;
       if (run < 8) break;
@@ -106,6 +114,7 @@ void AssignUtf8(std::string& out, std::u16string_view s) {
     char32_t cp = s[i++];
     if (cp < 0x80) {
       *o++ = char(cp);
+      if (kQuoted && cp == U'\'') *o++ = '\'';
       continue;
     }
     if (cp >= 0xD800 && cp <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
@@ -115,8 +124,15 @@ void AssignUtf8(std::string& out, std::u16string_view s) {
     }
     o = PutUtf8(o, cp);
   }
+  if (kQuoted) *o++ = '\'';
   out.resize(size_t(o - out.data()));
 }
+
+}  // namespace
+
+void AssignUtf8(std::string& out, std::u16string_view s) { PutUtf8Text<false>(out, 0, s); }
+
+void AppendQuotedUtf8(std::string& out, std::u16string_view s) { PutUtf8Text<true>(out, out.size(), s); }
 
 std::string StringToUtf8(std::u16string_view s) {
   std::string out;

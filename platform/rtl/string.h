@@ -13,3 +13,6 @@ String Utf8ToString(std::string_view utf8);
 std::string StringToUtf8(std::u16string_view text);
 /// The same into `out`, reusing its buffer.
 void AssignUtf8(std::string& out, std::u16string_view text);
+/// Appends `text` to `out` as an SQL string literal in UTF-8: the bytes
+/// StringToUtf8(QuotedStr(text)) gives, without the quoted copy in between.
+void AppendQuotedUtf8(std::string& out, std::u16string_view text);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "platform/rtl/codepage.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/string.h"
 
 TEST(Utf8, RoundTripsEveryPlane) {
@@ -70,6 +72,48 @@ TEST(Utf8, EveryKindOfUnitAtEveryPosition) {
           << k.utf8 << " after " << before;
     }
   }
+}
+
+TEST(Utf8, QuotedLiteralsAreTheQuotedTextInUtf8) {
+  // Worked out by hand: apostrophes doubled wherever they stand, everything else as StringToUtf8.
+  const std::pair<String, std::string> kHand[] = {
+      {u"", "''"},
+      {u"'", "''''"},
+      {u"it's", "'it''s'"},
+      {u"''x''", "'''''x'''''"},
+      {u"Gr\u00FC\u00DFe \u20AC'", "'Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC'''"},
+      {String(u"a\0'", 3), std::string("'a\0'''", 6)},
+      {String(u"x") + char16_t(0xD800) + u"'\U0001F600", "'x\xEF\xBF\xBD''\xF0\x9F\x98\x80'"},
+  };
+  for (const auto& [text, literal] : kHand) {
+    std::string out = "insert (";
+    AppendQuotedUtf8(out, text);
+    EXPECT_EQ(out, "insert (" + literal);
+  }
+  // Every kind of unit, the apostrophe among them, at every position around blocks of eight
+  // units, once and twice, behind text already there.
+  const String kinds[] = {u"'", u"\u007F", u"\u0080", u"\u00E4", u"\u0800", u"\u20AC", u"\uFFFF", u"\U0001F600",
+                          String(1, char16_t(0xD83D)), String(1, char16_t(0xDE00)), String(u"\0", 1)};
+  for (const auto& k : kinds) {
+    for (size_t at = 0; at <= 40; ++at) {
+      for (size_t second : {size_t(0), size_t(1), size_t(8), size_t(9)}) {
+        String text = String(at, u'a') + k + String(second, u'b') + k + String(40 - at, u'z');
+        std::string out = "head";
+        AppendQuotedUtf8(out, text);
+        ASSERT_EQ(out, "head" + StringToUtf8(QuotedStr(text))) << StringToUtf8(k) << " at " << at << "+" << second;
+      }
+    }
+  }
+  // A long text with umlauts and apostrophes spread over it.
+  String text;
+  for (int i = 0; i < 20000; ++i) {
+    text += u"Auftrag ";
+    text += char16_t(u'0' + i % 10);
+    text += i % 7 ? u" f\u00FCr \u20AC " : u"'s ";
+  }
+  std::string out;
+  AppendQuotedUtf8(out, text);
+  EXPECT_EQ(out, StringToUtf8(QuotedStr(text)));
 }
 
 TEST(Utf8, ConvertsALetterAfterAnyRunOfPlainAscii) {
