@@ -520,33 +520,24 @@ class Reader {
     while (n - i >= 16) {
       __m128i lo;
       __m128i hi;
-      unsigned stops;         // one bit per character
+      __m128i bytes;
       unsigned beyond_ascii;  // one bit per character
-      const __m128i zero = _mm_setzero_si128();
       if constexpr (sizeof(Char) == 1) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const auto eq = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-        stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_or_si128(eq('\\'), eq('{')), _mm_or_si128(eq('}'), eq('\r'))), eq('\n'))));
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        lo = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+        hi = _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
         beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        lo = _mm_unpacklo_epi8(bytes, zero);
-        hi = _mm_unpackhi_epi8(bytes, zero);
       } else {
         lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-        const auto stop = [](__m128i v) {
-          const auto eq = [&](char16_t c) { return _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(c))); };
-          return _mm_or_si128(_mm_or_si128(_mm_or_si128(eq(u'\\'), eq(u'{')), _mm_or_si128(eq(u'}'), eq(u'\r'))),
-                              eq(u'\n'));
-        };
-        // characters above 0x7F are left above 0 by a saturating subtraction
-        const auto beyond = [&](__m128i v) {
-          return _mm_xor_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(0x7F)), zero),
-                               _mm_set1_epi16(-1));
-        };
-        stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(stop(lo), stop(hi))));
-        beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(beyond(lo), beyond(hi))));
+        // As bytes, characters above 0xFF saturate to 0xFF and those from 0x8000 on to 0x00:
+        // neither is a stop. Packed with sign, the latter become 0x80: beyond ASCII either way.
+        bytes = _mm_packus_epi16(lo, hi);
+        beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
       }
+      const auto eq = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+      const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_or_si128(eq('\\'), eq('{')), _mm_or_si128(eq('}'), eq('\r'))), eq('\n'))));
       char16_t* o = out.Room(16);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), hi);
