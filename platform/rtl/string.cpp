@@ -1,5 +1,8 @@
 #include "platform/rtl/string.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -84,8 +87,36 @@ template <bool kQuoted>
 void PutUtf8Text(std::string& out, size_t at, std::u16string_view s) {
   // Sized first (a surrogate pair is counted as six bytes and written as four), then written
   // without growth checks per character.
-  size_t size = kQuoted ? 2 : 0;
-  for (char16_t c : s) size += 1 + (c >= 0x80) + (c >= 0x800) + (kQuoted && c == u'\'');
+  size_t size = (kQuoted ? 2 : 0) + s.size();
+  size_t k = 0;
+#if defined(__SSE2__)
+  {
+    // Eight units at a time: each lane adds -1 for a unit below 0x80, -1 below 0x800 and +1 for
+    // an apostrophe, so it holds the extra bytes minus two per unit; flushed before it can overflow.
+    const __m128i high7 = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i high11 = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i apostrophe = _mm_set1_epi16(static_cast<short>(u'\''));
+    const __m128i zero = _mm_setzero_si128();
+    while (k + 8 <= s.size()) {
+      __m128i acc = zero;
+      const size_t end = std::min(s.size() & ~size_t(7), k + 8 * 4096);
+      const size_t blocks = (end - k) / 8;
+      for (; k < end; k += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + k));
+        acc = _mm_add_epi16(acc, _mm_cmpeq_epi16(_mm_and_si128(u, high7), zero));
+        acc = _mm_add_epi16(acc, _mm_cmpeq_epi16(_mm_and_si128(u, high11), zero));
+        if (kQuoted) acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(u, apostrophe));
+      }
+      alignas(16) int32_t sums[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(acc, _mm_set1_epi16(1)));
+      size = size_t(int64_t(size) + int64_t(16 * blocks) + sums[0] + sums[1] + sums[2] + sums[3]);
+    }
+  }
+#endif
+  for (; k < s.size(); ++k) {
+    const char16_t c = s[k];
+    size += (c >= 0x80) + (c >= 0x800) + (kQuoted && c == u'\'');
+  }
   out.resize(at + size);
   char* o = out.data() + at;
   if (kQuoted) *o++ = '\'';
