@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (wide.text != doc.text || wide.cell_ends != doc.cell_ends) __builtin_trap();
   // the widened plain text is the narrowed one's bytes widened
   if (WritePlainAnsiWide(doc, all, false) != AnsiToString(ansi)) __builtin_trap();
+  // read without the document where it can be, the plain text is the document's
+  if (const auto plain = ReadPlainAnsiWide(rtf); plain && *plain != AnsiToString(ansi)) __builtin_trap();
   if (WritePlainAnsiWide(doc, all, true) != AnsiToString(cells)) __builtin_trap();
   // what the writer makes of any text must read back to the same text
   WpDocument plain;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/rtf/plain_text_writer.h"
 #include "platform/rtl/codepage.h"
 
 namespace {
@@ -97,6 +98,14 @@ CodePageDecoder::CodePageDecoder(int code_page) : code_page_(code_page) {
   Build();
   ascii_unchanged_ = IsSingleByte();
   for (int b = 0; b < 0x80; ++b) ascii_unchanged_ = ascii_unchanged_ && single_[b] == b;
+  plain_safe_ = IsSingleByte();
+  for (int b = 0; b < 256; ++b) {
+    const char16_t c = single_[b];
+    const bool line_end = c == u'\r' || c == u'\n';
+    plain_safe_ = plain_safe_ && !(c >= 0xD800 && c <= 0xDFFF) && !MayBeCombiningMark(c) &&
+                  (!line_end || c == b);
+    plain_[b] = line_end || (c >= 0xD800 && c <= 0xDFFF) ? c : PlainAnsiWideChar(c);
+  }
 }
 
 void CodePageDecoder::Build() {

@@ -27,6 +27,11 @@ class CodePageDecoder {
   char16_t Byte(unsigned char b) const { return single_[b]; }
   /// A single-byte page whose bytes below 0x80 are those ASCII characters.
   bool AsciiUnchanged() const { return ascii_unchanged_; }
+  /// A single-byte page whose characters each stand alone in the plain text: none is a
+  /// surrogate or a combining mark, and only CR and LF decode to CR and LF.
+  bool PlainSafe() const { return plain_safe_; }
+  /// One byte of such a page as the plain text holds it (see PlainAnsiWideChar).
+  char16_t PlainByte(unsigned char b) const { return plain_[b]; }
   /// Appends the characters of bytes; an incomplete or invalid sequence becomes U+FFFD.
   void Decode(std::string_view bytes, String& out) const;
 
@@ -35,9 +40,11 @@ class CodePageDecoder {
  private:
   int code_page_;
   std::array<char16_t, 256> single_{};
+  std::array<char16_t, 256> plain_{};
   std::array<bool, 256> lead_{};
   std::vector<char16_t> pairs_;  // lead << 8 | trail, for double-byte pages
   bool ascii_unchanged_ = false;
+  bool plain_safe_ = false;
 
   void Build();
 };

@@ -86,8 +86,6 @@ std::size_t Length(const WpDocument& doc, WpRange range) {
   return range.begin < range.end ? range.end - range.begin : 0;
 }
 
-bool MayBeMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
-
 // The characters of U+0100..U+1FEE that Windows-1252 holds: Œ œ Š š Ÿ Ž ž ƒ ˆ ˜.
 constexpr auto kAnsiLatinExtendedHeld = [] {
   std::array<char16_t, 10> held{};
@@ -129,7 +127,7 @@ char AnsiOf(const char16_t* p, const char16_t* end, const char16_t** next) {
 // Narrows the character at p, composed with the combining marks behind it where the code page
 // holds the result, into o; returns the end of the output and sets *next past what it narrowed.
 char* AppendAnsiCluster(const char16_t* p, const char16_t* end, char* o, const char16_t** next) {
-  if (end - p > 1 && MayBeMark(p[1])) {
+  if (end - p > 1 && MayBeCombiningMark(p[1])) {
     const AnsiCluster cluster = ComposeForAnsi({p, static_cast<std::size_t>(end - p)});
     if (cluster.length > 1) {
       const char16_t* after = nullptr;
@@ -181,7 +179,7 @@ inline std::size_t NarrowPlainPrefix(const char16_t* p, const char16_t* end, cha
     ++n;
   }
 #endif
-  if (n > 0 && p + n < end && MayBeMark(p[n])) --n;
+  if (n > 0 && p + n < end && MayBeCombiningMark(p[n])) --n;
   return n;
 }
 
@@ -261,14 +259,14 @@ inline std::size_t CopyPlainPrefix(const char16_t* p, const char16_t* end, char1
     ++n;
   }
 #endif
-  if (n > 0 && p + n < end && MayBeMark(p[n])) --n;
+  if (n > 0 && p + n < end && MayBeCombiningMark(p[n])) --n;
   return n;
 }
 
 // AppendAnsiCluster, each byte widened back to its character.
 void PutAnsiClusterWide(const char16_t* p, const char16_t* end, Output<String>& out,
                         const char16_t** next) {
-  if (end - p > 1 && MayBeMark(p[1])) {
+  if (end - p > 1 && MayBeCombiningMark(p[1])) {
     const AnsiCluster cluster = ComposeForAnsi({p, static_cast<std::size_t>(end - p)});
     if (cluster.length > 1) {
       const char16_t* after = nullptr;
@@ -356,6 +354,11 @@ std::string PlainTextToAnsi(std::u16string_view text) {
   char* o = AppendAnsi(text.data(), text.data() + text.size(), out.data());
   out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
+}
+
+char16_t PlainAnsiWideChar(char16_t c) {
+  const char16_t* next = nullptr;
+  return AnsiCharOf(static_cast<unsigned char>(AnsiOf(&c, &c + 1, &next)));
 }
 
 String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs) {

@@ -18,6 +18,11 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragr
 std::string PlainTextToAnsi(std::u16string_view text);
 /// PlainTextToAnsi(WritePlainText(...)) in one pass.
 std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);
+/// One character as WritePlainAnsiWide writes it where no combining mark follows: the character
+/// of its Windows-1252 byte or stand-in. c is not a surrogate, CR or LF.
+char16_t PlainAnsiWideChar(char16_t c);
+/// Whether c may combine with the character before it, which the plain text then composes.
+inline bool MayBeCombiningMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
 /// AnsiToString(WritePlainAnsi(...)) in one pass: each character as the one its Windows-1252 byte
 /// stands for.
 String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);

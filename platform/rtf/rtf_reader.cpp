@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #endif
 
 #include "platform/rtf/code_page_decoder.h"
+#include "platform/rtf/plain_text_writer.h"
 #include "platform/rtf/rtf_tokenizer.h"
 #include "platform/rtl/codepage.h"
 
@@ -319,10 +321,19 @@ class TextOut {
   bool open_ = true;
 };
 
+// Thrown by a reader of the plain text at what only the document can hold.
+struct NotPlain {};
+
+// The character of byte b in d: in the plain text, as the plain text holds it.
+template <bool kPlain>
+char16_t Decoded(const CodePageDecoder& d, unsigned char b) {
+  return kPlain ? d.PlainByte(b) : d.Byte(b);
+}
+
 // Writes the characters of a text run that a decoder keeping ASCII turns into text: ASCII as it
 // is, the rest through d. o has room for n + 8 characters; input_end is the end of the whole
 // input, which blocks of eight may read up to.
-template <typename Char>
+template <bool kPlain, typename Char>
 void DecodeAsciiRun(const Char* in, std::size_t n, const Char* input_end, const CodePageDecoder& d,
                     char16_t* o) {
   std::size_t i = 0;
@@ -344,13 +355,13 @@ void DecodeAsciiRun(const Char* in, std::size_t n, const Char* input_end, const 
     if (n - i < 8) beyond_ascii &= (1u << (n - i)) - 1;
     for (; beyond_ascii != 0; beyond_ascii &= beyond_ascii - 1) {
       const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(beyond_ascii));
-      o[k] = d.Byte(ByteOf(in[k]));
+      o[k] = Decoded<kPlain>(d, ByteOf(in[k]));
     }
   }
 #else
   (void)input_end;
 #endif
-  for (; i < n; ++i) o[i] = d.Byte(ByteOf(in[i]));
+  for (; i < n; ++i) o[i] = Decoded<kPlain>(d, ByteOf(in[i]));
 }
 
 template <typename Char>
@@ -358,7 +369,11 @@ bool NameIs(std::basic_string_view<Char> name, std::string_view word) {
   return name.size() == word.size() && std::equal(word.begin(), word.end(), name.begin());
 }
 
-template <typename Char>
+// Reads RTF into a document's text. A reader of the plain text (kPlain) writes, in its place,
+// what WritePlainAnsiWide would give of the whole text with cells apart by TABs, and throws
+// NotPlain at what that needs the document for: footnotes, combining marks, surrogates and
+// multi-byte code pages.
+template <typename Char, bool kPlain = false>
 class Reader {
  public:
   using View = std::basic_string_view<Char>;
@@ -475,6 +490,12 @@ class Reader {
   void ForgetFontDecoders() { font_decoders_.fill(nullptr); }
 
   [[gnu::noinline]] const CodePageDecoder& FindDecoder(std::int32_t font) {
+    const CodePageDecoder& d = FindDecoderOf(font);
+    if (kPlain && !d.PlainSafe()) throw NotPlain{};
+    return d;
+  }
+
+  const CodePageDecoder& FindDecoderOf(std::int32_t font) {
     if (font >= 0) {
       auto it = fonts_.find(font);
       if (it != fonts_.end()) {
@@ -544,14 +565,14 @@ class Reader {
       const std::size_t len = static_cast<std::size_t>(__builtin_ctz(stops | 0x10000u));  // 16: no stop
       for (beyond_ascii &= (1u << len) - 1; beyond_ascii != 0; beyond_ascii &= beyond_ascii - 1) {
         const std::size_t k = static_cast<std::size_t>(__builtin_ctz(beyond_ascii));
-        o[k] = d.Byte(ByteOf(in[i + k]));
+        o[k] = Decoded<kPlain>(d, ByteOf(in[i + k]));
       }
       out.Advance(len);
       i += len;
       if (stops != 0) return i;
     }
 #endif
-    for (; i < n && !Tokenizer::IsStop(in[i]); ++i) out.Push(d.Byte(ByteOf(in[i])));
+    for (; i < n && !Tokenizer::IsStop(in[i]); ++i) out.Push(Decoded<kPlain>(d, ByteOf(in[i])));
     return i;
   }
 
@@ -578,9 +599,9 @@ class Reader {
     const std::size_t n = bytes.size();
     char16_t* o = out_->Room(n + 8);
     if (d.AsciiUnchanged()) {
-      DecodeAsciiRun(bytes.data(), n, input_end_, d, o);
+      DecodeAsciiRun<kPlain>(bytes.data(), n, input_end_, d, o);
     } else {
-      for (std::size_t i = 0; i < n; ++i) o[i] = d.Byte(ByteOf(bytes[i]));
+      for (std::size_t i = 0; i < n; ++i) o[i] = Decoded<kPlain>(d, ByteOf(bytes[i]));
     }
     out_->Advance(n);
   }
@@ -594,7 +615,13 @@ class Reader {
     if (!Emitting()) return;
     const CodePageDecoder& d = Decoder();
     if (d.IsSingleByte()) {
-      out_->Push(d.Byte(byte));
+      if constexpr (kPlain) {
+        const char16_t c = d.PlainByte(byte);
+        if (c == kParagraphEnd || c == kLineBreak) PutLineEnd();
+        else out_->Push(c);
+      } else {
+        out_->Push(d.Byte(byte));
+      }
     } else {
       pending_ += static_cast<char>(byte);
       pending_decoder_ = &d;
@@ -619,7 +646,28 @@ class Reader {
   }
 
   [[gnu::always_inline]] void Emit(char16_t ch) {
-    if (Emitting()) out_->Push(ch);
+    if (Emitting()) Put(ch);
+  }
+
+  // A character of the text, or a paragraph or line mark.
+  void Put(char16_t c) {
+    if constexpr (kPlain) {
+      if (c == kParagraphEnd || c == kLineBreak) return PutLineEnd();
+      if (c >= 0x80) c = PlainOf(c);
+    }
+    out_->Push(c);
+  }
+
+  void PutLineEnd() {
+    char16_t* o = out_->Room(2);
+    o[0] = u'\r';
+    o[1] = u'\n';
+    out_->Advance(2);
+  }
+
+  [[gnu::noinline]] static char16_t PlainOf(char16_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || MayBeCombiningMark(c)) throw NotPlain{};
+    return PlainAnsiWideChar(c);
   }
 
   [[gnu::always_inline]] void OpenGroup() {
@@ -720,7 +768,7 @@ class Reader {
             cells_->pop_back();
             out_->PopBack();
           }
-          out_->Push(kParagraphEnd);
+          Put(kParagraphEnd);
         }
         break;
       case Word::kChar: Emit(info.ch); break;
@@ -838,6 +886,7 @@ class Reader {
   }
 
   [[gnu::noinline]] void StartNote(GroupState& s) {
+    if constexpr (kPlain) throw NotPlain{};
     const int kind = PeekEndnote() ? 1 : 0;
     note_ = Note{};
     note_.mark = NoteMark(++note_count_[kind], numbering_[kind]);
@@ -934,6 +983,16 @@ class Reader {
 void AppendRtf(std::string_view rtf, WpDocument& doc) { Reader<char>(doc).Run(rtf); }
 
 void AppendRtf(std::u16string_view rtf, WpDocument& doc) { Reader<char16_t>(doc).Run(rtf); }
+
+std::optional<String> ReadPlainAnsiWide(std::string_view rtf) {
+  WpDocument plain;
+  try {
+    Reader<char, true>(plain).Run(rtf);
+  } catch (const NotPlain&) {
+    return std::nullopt;
+  }
+  return std::move(plain.text);
+}
 
 WpDocument ReadRtf(std::string_view rtf) {
   WpDocument doc;

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "platform/rtf/wp_document.h"
@@ -41,5 +42,9 @@ void AppendRtf(std::string_view rtf, WpDocument& doc);
 /// text): each character stands for its byte, one the code page lacks for '?'. Reads the String
 /// as it is, without a narrowed copy.
 void AppendRtf(std::u16string_view rtf, WpDocument& doc);
+/// WritePlainAnsiWide(ReadRtf(rtf), the whole text, cells apart by TABs), read without building
+/// the document, for a document of single-byte code pages whose text has no footnotes,
+/// combining marks or surrogates; nullopt for any other document.
+std::optional<String> ReadPlainAnsiWide(std::string_view rtf);
 /// The document of the RTF bytes.
 WpDocument ReadRtf(std::string_view rtf);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -63,21 +64,21 @@ bool NarrowAscii(std::u16string_view s, char* o) {
 }  // namespace
 
 void TWPAbstractCharAttrInterface::SetFontName(const String& name) {
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_name = name; });
+  edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_name = name; });
 }
 
 void TWPAbstractCharAttrInterface::SetFontSize(float size) {
   if (!std::isfinite(size)) return;
   const float points = std::clamp(std::fabs(size), 0.5f, 1638.0f);
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_size = points; });
+  edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_size = points; });
 }
 
 void TWPAbstractCharAttrInterface::SetColor(TColor color) {
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.color = color; });
+  edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.color = color; });
 }
 
 void TWPAbstractCharAttrInterface::SetFontStyle(TFontStyles styles) {
-  edit_.doc_.ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.style = styles; });
+  edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.style = styles; });
 }
 
 std::unique_ptr<TWPCustomRtfEdit> TWPCustomRtfEdit::CreateDynamic() {
@@ -88,6 +89,7 @@ void TWPCustomRtfEdit::StartLoad(std::u16string_view format_name, bool with_clea
   if (ParseFormat(format_name) != Format::kRtf)
     throw ERtfError("documents load from RTF only");
   if (with_clear) Clear();
+  Doc();
   const std::size_t old = doc_.text.size();
   if (!doc_.runs.empty() && !(doc_.runs.back().attr == WpCharAttr{}))
     doc_.runs.push_back({old, WpCharAttr{}});
@@ -97,19 +99,41 @@ bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view forma
                                       bool with_clear) {
   StartLoad(format_name, with_clear);
   // not zero-filled: every byte is written before it is read
-  const auto bytes = std::make_unique_for_overwrite<char[]>(x.size());
-  if (NarrowAscii(x, bytes.get()))
-    AppendRtf(std::string_view(bytes.get(), x.size()), doc_);
-  else
+  auto bytes = std::make_unique_for_overwrite<char[]>(x.size());
+  if (!NarrowAscii(x, bytes.get())) {
     AppendRtf(std::u16string_view(x), doc_);
+  } else if (IsEmpty()) {
+    unread_ = std::move(bytes);
+    unread_size_ = x.size();
+  } else {
+    AppendRtf(std::string_view(bytes.get(), x.size()), doc_);
+  }
   return x.starts_with(u"{\\rtf");
 }
 
 bool TWPCustomRtfEdit::LoadFromBytes(std::string_view bytes, std::u16string_view format_name,
                                      bool with_clear) {
   StartLoad(format_name, with_clear);
-  AppendRtf(bytes, doc_);
+  if (IsEmpty()) {
+    unread_ = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(unread_.get(), bytes.data(), bytes.size());
+    unread_size_ = bytes.size();
+  } else {
+    AppendRtf(bytes, doc_);
+  }
   return bytes.starts_with("{\\rtf");
+}
+
+bool TWPCustomRtfEdit::IsEmpty() const {
+  return doc_.text.empty() && doc_.cell_ends.empty() && doc_.runs.empty();
+}
+
+WpDocument& TWPCustomRtfEdit::Doc() {
+  if (unread_) {
+    AppendRtf(std::string_view(unread_.get(), unread_size_), doc_);
+    unread_.reset();
+  }
+  return doc_;
 }
 
 bool TWPCustomRtfEdit::CheckHasBody() {
@@ -120,6 +144,7 @@ bool TWPCustomRtfEdit::CheckHasBody() {
 
 void TWPCustomRtfEdit::Clear() {
   doc_ = WpDocument{};
+  unread_.reset();
   sel_start_ = 0;
   sel_length_ = 0;
 }
@@ -144,18 +169,18 @@ void TWPCustomRtfEdit::SetText(const String& text) {
 void TWPCustomRtfEdit::SetSelStart(std::int32_t start) { sel_start_ = start; }
 void TWPCustomRtfEdit::SetSelLength(std::int32_t length) { sel_length_ = length; }
 
-WpRange TWPCustomRtfEdit::Selection() const {
+WpRange TWPCustomRtfEdit::Selection() {
   // a negative length selects backwards from the start
   const std::int64_t a = sel_start_;
   const std::int64_t b = a + sel_length_;
-  const std::int64_t size = static_cast<std::int64_t>(doc_.text.size());
+  const std::int64_t size = static_cast<std::int64_t>(Doc().text.size());
   const auto clip = [&](std::int64_t v) { return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, size)); };
   return {clip(std::min(a, b)), clip(std::max(a, b))};
 }
 
 std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view format_name, bool only_selection,
                                            bool cells_as_paragraphs) {
-  const WpRange range = only_selection ? Selection() : WpRange{0, doc_.text.size()};
+  const WpRange range = only_selection ? Selection() : WpRange{0, Doc().text.size()};
   if (ParseFormat(format_name) == Format::kAnsi)
     return WritePlainAnsi(doc_, range, cells_as_paragraphs);
   return WriteRtf(doc_, range);
@@ -163,8 +188,11 @@ std::string TWPCustomRtfEdit::AsANSIString(std::u16string_view format_name, bool
 
 String TWPCustomRtfEdit::AsANSIWideString(std::u16string_view format_name, bool only_selection,
                                           bool cells_as_paragraphs) {
-  const WpRange range = only_selection ? Selection() : WpRange{0, doc_.text.size()};
-  if (ParseFormat(format_name) == Format::kAnsi)
+  const Format format = ParseFormat(format_name);
+  if (format == Format::kAnsi && unread_ && !only_selection && !cells_as_paragraphs)
+    if (auto plain = ReadPlainAnsiWide(std::string_view(unread_.get(), unread_size_))) return *std::move(plain);
+  const WpRange range = only_selection ? Selection() : WpRange{0, Doc().text.size()};
+  if (format == Format::kAnsi)
     return WritePlainAnsiWide(doc_, range, cells_as_paragraphs);
   return AnsiToString(WriteRtf(doc_, range));
 }

@@ -62,17 +62,26 @@ class TWPCustomRtfEdit {
   virtual String AsANSIWideString(std::u16string_view format_name, bool only_selection,
                                   bool cells_as_paragraphs);
 
-  const WpDocument& Document() const { return doc_; }
+  const WpDocument& Document() { return Doc(); }
   /// The selection as text positions, clipped to the document.
-  WpRange Selection() const;
+  WpRange Selection();
 
  private:
   friend class TWPAbstractCharAttrInterface;
   TWPCustomRtfEdit() : attr_(*this) {}
   // Checks the format and prepares the document for text read after its content.
   void StartLoad(std::u16string_view format_name, bool with_clear);
+  // Whether the document read so far holds nothing.
+  bool IsEmpty() const;
+  // The document, with the RTF kept unread read into it.
+  WpDocument& Doc();
 
   WpDocument doc_;
+  // RTF loaded into the empty document and not read yet: the plain text of the whole document,
+  // the form the long-text routines ask for, is read straight from it; anything else reads it
+  // into doc_ first.
+  std::unique_ptr<char[]> unread_;
+  std::size_t unread_size_ = 0;
   std::int32_t sel_start_ = 0;
   std::int32_t sel_length_ = 0;
   TWPAbstractCharAttrInterface attr_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -268,6 +269,15 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
   EXPECT_TRUE(from_bytes->Document().text == doc.text);
   EXPECT_EQ(from_bytes->Document().cell_ends, doc.cell_ends);
   EXPECT_TRUE(from_bytes->AsANSIWideString(u"ANSI", false, false) == edit->AsANSIWideString(u"ANSI", false, false));
+  // the plain text the long-text routines take, asked for first, is the document's
+  const String whole = WritePlainAnsiWide(doc, {0, doc.text.size()}, false);
+  for (const bool bytes : {false, true}) {
+    auto first = TWPCustomRtfEdit::CreateDynamic();
+    if (bytes) first->LoadFromBytes(rtf, u"RTF-novariables", false);
+    else first->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
+    EXPECT_TRUE(first->AsANSIWideString(u"ANSI", false, false) == whole) << "from bytes " << bytes;
+  }
+  if (const std::optional<String> plain = ReadPlainAnsiWide(rtf)) EXPECT_TRUE(*plain == whole);
   const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
   EXPECT_EQ(ansi, PlainTextToAnsi(plain));
   for (const AnsiText& t : kAnsiTexts) {

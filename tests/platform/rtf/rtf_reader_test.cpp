@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/rtf/plain_text_writer.h"
@@ -24,6 +25,17 @@ struct Case {
 class ReaderTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ReaderTest, PlainText) { EXPECT_EQ(PlainOf(GetParam().rtf), GetParam().plain); }
+
+// Whatever the plain text is read without the document, it is the document's.
+void ExpectPlainAsTheDocuments(std::string_view rtf) {
+  const std::optional<String> plain = ReadPlainAnsiWide(rtf);
+  if (!plain) return;
+  const WpDocument doc = ReadRtf(rtf);
+  EXPECT_TRUE(*plain == WritePlainAnsiWide(doc, {0, doc.text.size()}, false))
+      << rtf << "\n" << StringToUtf8(*plain);
+}
+
+TEST_P(ReaderTest, PlainTextWithoutTheDocument) { ExpectPlainAsTheDocuments(GetParam().rtf); }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
@@ -324,6 +336,7 @@ TEST(ReaderRuns, EveryLengthEndedByEveryToken) {
         text += end.text;
         SCOPED_TRACE(rtf);
         EXPECT_TRUE(ReadRtf(rtf).text == text);
+        ExpectPlainAsTheDocuments(rtf);
         WpDocument wide;
         AppendRtf(std::u16string_view(AnsiToString(rtf)), wide);
         EXPECT_TRUE(wide.text == text);
@@ -344,5 +357,46 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"SkipWholeLongRun", "{\\rtf1\\uc20\\u955 abcdefghijklmnopqrstuvwxyz}",
                          "λuvwxyz"}),
     CaseName);
+
+// The plain text is read without building the document where each character stands alone in it;
+// where the document is needed (notes, marks that compose, surrogates, multi-byte pages) there is
+// none, and the document's own writer answers.
+TEST(ReaderPlain, ReadWithoutTheDocumentOrNotAtAll) {
+  struct PlainCase {
+    const char* rtf;
+    const char16_t* plain;  // nullptr: the document is needed
+  } cases[] = {
+      {"{\\rtf1\\ansi a\\par b\\line c\\tab d}", u"a\r\nb\r\nc\td"},
+      {"{\\rtf1 \\'0d\\'0a\\u13?\\u10?x}", u"\r\n\r\n\r\n\r\nx"},  // CR and LF as text end lines too
+      {"{\\rtf1 \\intbl a\\cell b\\cell\\row c}", u"a\tb\r\nc"},
+      {"{\\rtf1 \\cell\\cell\\row}", u"\t\r\n"},
+      {"{\\rtf1 caf\\'e9 \\'80\\'81 \\u955?\\u8364?\\_\\emdash\\emspace\\~}", u"caf\u00e9 \u20ac\u0081 ?\u20ac-\u2014 \u00a0"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset238 CE;}{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset204 Cyr;}}"
+       "\\f1 \\'b9\\'e9\\f2 a\\'b3\\f3 \\'c0\\'e0 x}",
+       u"?\u00e9???? x"},  // ą é, α ≥, А а: what Windows-1252 lacks is '?'
+      // raw bytes of a page, in blocks of sixteen and after them
+      {"{\\rtf1\\ansicpg1250 abcdefghijklmnop\xb9qrstuvwxyz\xe9\x80 \xb9\xe9}",
+       u"abcdefghijklmnop?qrstuvwxyz\u00e9\u20ac ?\u00e9"},
+      {"{\\rtf1\\ansicpg1250 \xb9}", u"?"},
+      {"{\\rtf1 x{\\chftn}y}", u"xy"},  // a mark with no note after it
+      {"{\\rtf1 a{\\footnote n}b}", nullptr},
+      {"{\\rtf1 o\\u770?k}", nullptr},
+      {"{\\rtf1 \\u-10179?\\u-8704?}", nullptr},
+      {"{\\rtf1 \\u-8704?}", nullptr},
+      {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}}\\f0 \\'82\\'a0}", nullptr},
+      {"{\\rtf1\\ansicpg1258 a\\'cc}", nullptr},  // the Vietnamese page has combining marks
+      {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 M;}} ascii only}", u" ascii only"},  // never used
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    const std::optional<String> plain = ReadPlainAnsiWide(c.rtf);
+    ASSERT_EQ(plain.has_value(), c.plain != nullptr);
+    if (c.plain) EXPECT_TRUE(*plain == c.plain) << StringToUtf8(*plain);
+    ExpectPlainAsTheDocuments(c.rtf);
+  }
+  // a failed reading leaves nothing behind for the next
+  EXPECT_FALSE(ReadPlainAnsiWide("{\\rtf1 a{\\footnote n}b}"));
+  EXPECT_TRUE(ReadPlainAnsiWide("{\\rtf1 a\\par}") == u"a\r\n");
+}
 
 }  // namespace

@@ -12,12 +12,18 @@
 
 namespace {
 
-// How the conversion routines drive the document, RTF to plain text.
+// How the conversion routines drive the document, RTF to plain text: as bytes, and as the String
+// they take, whose characters must be those bytes widened.
 std::string TextOfRtf(std::string_view rtf) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   edit->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
   edit->CheckHasBody();
-  return edit->AsANSIString(u"ANSI", false, false);
+  const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
+  auto wide = TWPCustomRtfEdit::CreateDynamic();
+  wide->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
+  wide->CheckHasBody();
+  EXPECT_TRUE(wide->AsANSIWideString(u"ANSI", false, false) == AnsiToString(ansi)) << rtf;
+  return ansi;
 }
 
 // ... and plain text to RTF.
@@ -198,6 +204,64 @@ TEST(RtfEditPlainText, LoadWithAndWithoutClear) {
   EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "c");
   edit->Clear();
   EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "");
+}
+
+// A load into an empty document is read when first needed; the plain text of the whole document
+// is read without it. Whatever comes after must find the document as a load would have left it.
+TEST(RtfEditLoad, ReadWhenFirstNeeded) {
+  const std::string_view rtf = "{\\rtf1 ab\\par c\\cell d\\cell\\row}";
+  const WpDocument doc = ReadRtf(rtf);
+  const String plain = u"ab\r\nc\td\r\n";
+  for (const bool from_bytes : {false, true}) {
+    SCOPED_TRACE(from_bytes);
+    const auto load = [&](TWPCustomRtfEdit& edit, std::string_view text, bool with_clear) {
+      if (from_bytes) edit.LoadFromBytes(text, u"RTF", with_clear);
+      else edit.LoadFromString(AnsiToString(text), u"RTF", with_clear);
+    };
+    auto edit = TWPCustomRtfEdit::CreateDynamic();
+    load(*edit, rtf, false);
+    EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, false) == plain);
+    EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, false) == plain);  // again
+    EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, true) == u"ab\r\nc\r\nd\r\n");
+    EXPECT_TRUE(edit->Document().text == doc.text);
+    EXPECT_EQ(edit->Document().cell_ends, doc.cell_ends);
+    // a second load goes after the first, read or not
+    load(*edit, "{\\rtf1 e}", false);
+    EXPECT_TRUE(edit->AsANSIWideString(u"ANSI", false, false) == plain + u"e");
+    auto twice = TWPCustomRtfEdit::CreateDynamic();
+    load(*twice, rtf, false);
+    load(*twice, "{\\rtf1 e}", false);
+    EXPECT_TRUE(twice->AsANSIWideString(u"ANSI", false, false) == plain + u"e");
+    // after an empty one, or one cleared, the next is the whole document
+    auto cleared = TWPCustomRtfEdit::CreateDynamic();
+    load(*cleared, "{\\rtf1}", false);
+    load(*cleared, rtf, false);
+    EXPECT_TRUE(cleared->AsANSIWideString(u"ANSI", false, false) == plain);
+    load(*cleared, "{\\rtf1 e}", true);
+    EXPECT_TRUE(cleared->AsANSIWideString(u"ANSI", false, false) == u"e");
+    cleared->Clear();
+    EXPECT_TRUE(cleared->AsANSIWideString(u"ANSI", false, false).empty());
+    EXPECT_TRUE(cleared->Document().text.empty());
+    // the selection and its attributes apply to the text loaded
+    auto styled = TWPCustomRtfEdit::CreateDynamic();
+    load(*styled, rtf, false);
+    styled->SetSelStart(1);
+    styled->SetSelLength(100);
+    EXPECT_EQ(styled->Selection().end, doc.text.size());
+    styled->SelectedTextAttr().SetFontStyle(TFontStyle::fsBold);
+    const auto runs = styled->Document().RunsIn({0, doc.text.size()});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].first.begin, 1u);
+    EXPECT_EQ(runs[1].first.end, doc.text.size());
+    EXPECT_EQ(runs[1].second.style, TFontStyle::fsBold);
+    EXPECT_TRUE(styled->AsANSIWideString(u"ANSI", true, false) == plain.substr(1));
+    EXPECT_TRUE(ReadRtf(styled->AsANSIString(u"RTF", false, false)).text == doc.text);
+    // a document the plain text cannot be read without
+    auto noted = TWPCustomRtfEdit::CreateDynamic();
+    load(*noted, "{\\rtf1 a{\\footnote n}b}", false);
+    EXPECT_TRUE(noted->AsANSIWideString(u"ANSI", false, false) == u"ab\r\nn");
+    EXPECT_TRUE(noted->AsANSIWideString(u"ANSI", false, false) == u"ab\r\nn");
+  }
 }
 
 TEST(RtfEditPlainText, CellsAsParagraphs) {
