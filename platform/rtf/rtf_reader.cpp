@@ -330,40 +330,6 @@ char16_t Decoded(const CodePageDecoder& d, unsigned char b) {
   return kPlain ? d.PlainByte(b) : d.Byte(b);
 }
 
-// Writes the characters of a text run that a decoder keeping ASCII turns into text: ASCII as it
-// is, the rest through d. o has room for n + 8 characters; input_end is the end of the whole
-// input, which blocks of eight may read up to.
-template <bool kPlain, typename Char>
-void DecodeAsciiRun(const Char* in, std::size_t n, const Char* input_end, const CodePageDecoder& d,
-                    char16_t* o) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i < n && input_end - (in + i) >= 8; i += 8) {
-    __m128i chars;
-    unsigned beyond_ascii;  // one bit per character
-    if constexpr (sizeof(Char) == 1) {
-      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
-      beyond_ascii = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFu;
-      chars = _mm_unpacklo_epi8(bytes, zero);
-    } else {
-      chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(chars, _mm_set1_epi16(0x7F)), zero);
-      beyond_ascii = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, ascii))) & 0xFFu;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), chars);
-    if (n - i < 8) beyond_ascii &= (1u << (n - i)) - 1;
-    for (; beyond_ascii != 0; beyond_ascii &= beyond_ascii - 1) {
-      const std::size_t k = i + static_cast<std::size_t>(__builtin_ctz(beyond_ascii));
-      o[k] = Decoded<kPlain>(d, ByteOf(in[k]));
-    }
-  }
-#else
-  (void)input_end;
-#endif
-  for (; i < n; ++i) o[i] = Decoded<kPlain>(d, ByteOf(in[i]));
-}
-
 template <typename Char>
 bool NameIs(std::basic_string_view<Char> name, std::string_view word) {
   return name.size() == word.size() && std::equal(word.begin(), word.end(), name.begin());
@@ -391,7 +357,6 @@ class Reader {
     body_.Open();  // the String may have moved
     Tokenizer tokens(rtf);
     tokens_ = &tokens;
-    input_end_ = rtf.data() + rtf.size();
     const Char* const in = rtf.data();
     const std::size_t n = rtf.size();
     for (;;) {
@@ -596,13 +561,10 @@ class Reader {
       pending_decoder_ = &d;
       return;
     }
+    // a page that keeps ASCII as it is had its run copied by CopyText
     const std::size_t n = bytes.size();
-    char16_t* o = out_->Room(n + 8);
-    if (d.AsciiUnchanged()) {
-      DecodeAsciiRun<kPlain>(bytes.data(), n, input_end_, d, o);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) o[i] = Decoded<kPlain>(d, ByteOf(bytes[i]));
-    }
+    char16_t* o = out_->Room(n);
+    for (std::size_t i = 0; i < n; ++i) o[i] = Decoded<kPlain>(d, ByteOf(bytes[i]));
     out_->Advance(n);
   }
 
@@ -954,7 +916,6 @@ class Reader {
   std::vector<std::size_t>* cells_;  // their cell ends
   std::size_t start_ = doc_.text.size();
   const Tokenizer* tokens_ = nullptr;
-  const Char* input_end_ = nullptr;
   const WordTable& words_ = Words();
   std::vector<std::size_t> note_cells_;
   Note note_;
