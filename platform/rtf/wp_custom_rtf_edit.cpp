@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -114,13 +113,7 @@ bool TWPCustomRtfEdit::LoadFromString(const String& x, std::u16string_view forma
 bool TWPCustomRtfEdit::LoadFromBytes(std::string_view bytes, std::u16string_view format_name,
                                      bool with_clear) {
   StartLoad(format_name, with_clear);
-  if (IsEmpty()) {
-    unread_ = std::make_unique_for_overwrite<char[]>(bytes.size());
-    std::memcpy(unread_.get(), bytes.data(), bytes.size());
-    unread_size_ = bytes.size();
-  } else {
-    AppendRtf(bytes, doc_);
-  }
+  AppendRtf(bytes, doc_);  // the bytes are the caller's: read now
   return bytes.starts_with("{\\rtf");
 }
 

@@ -77,9 +77,9 @@ class TWPCustomRtfEdit {
   WpDocument& Doc();
 
   WpDocument doc_;
-  // RTF loaded into the empty document and not read yet: the plain text of the whole document,
-  // the form the long-text routines ask for, is read straight from it; anything else reads it
-  // into doc_ first.
+  // RTF of a String loaded into the empty document and not read yet, as bytes: the plain text
+  // of the whole document, the form the long-text routines ask for, is read straight from it;
+  // anything else reads it into doc_ first.
   std::unique_ptr<char[]> unread_;
   std::size_t unread_size_ = 0;
   std::int32_t sel_start_ = 0;

@@ -1,3 +1,4 @@
+#include "platform/rtf/rtf_reader.h"
 #include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
 #include "procedures/long_texts/procs_wp4aep.h"
@@ -18,6 +19,9 @@ String GetTextFromRTF(TWPCustomRtfEdit* WpRt, const String& sText) {
 
 String GetTextFromRTF(std::string_view sAnsi) {
   if (!sAnsi.starts_with("{\\rtf")) return AnsiToString(sAnsi);
+  // the bytes are the caller's: read where they lie, with a document only where the plain text
+  // needs one
+  if (auto plain = ReadPlainAnsiWide(sAnsi)) return *std::move(plain);
   auto WpRt = TWPCustomRtfEdit::CreateDynamic();
   WpRt->LoadFromBytes(sAnsi, u"RTF-novariables", false);
   WpRt->CheckHasBody();

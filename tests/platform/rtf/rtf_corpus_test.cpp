@@ -277,7 +277,9 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
     else first->LoadFromString(AnsiToString(rtf), u"RTF-novariables", false);
     EXPECT_TRUE(first->AsANSIWideString(u"ANSI", false, false) == whole) << "from bytes " << bytes;
   }
-  if (const std::optional<String> plain = ReadPlainAnsiWide(rtf)) EXPECT_TRUE(*plain == whole);
+  if (const std::optional<String> direct = ReadPlainAnsiWide(rtf)) {
+    EXPECT_TRUE(*direct == whole);
+  }
   const std::string ansi = edit->AsANSIString(u"ANSI", false, false);
   EXPECT_EQ(ansi, PlainTextToAnsi(plain));
   for (const AnsiText& t : kAnsiTexts) {

@@ -206,8 +206,9 @@ TEST(RtfEditPlainText, LoadWithAndWithoutClear) {
   EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "");
 }
 
-// A load into an empty document is read when first needed; the plain text of the whole document
-// is read without it. Whatever comes after must find the document as a load would have left it.
+// A String loaded into an empty document is read when first needed, and the plain text of the
+// whole document without it; bytes, the caller's, are read at once. Whatever comes after must find
+// the document as a load would have left it.
 TEST(RtfEditLoad, ReadWhenFirstNeeded) {
   const std::string_view rtf = "{\\rtf1 ab\\par c\\cell d\\cell\\row}";
   const WpDocument doc = ReadRtf(rtf);
