@@ -102,9 +102,8 @@ CodePageDecoder::CodePageDecoder(int code_page) : code_page_(code_page) {
   for (int b = 0; b < 256; ++b) {
     const char16_t c = single_[b];
     const bool line_end = c == u'\r' || c == u'\n';
-    plain_safe_ = plain_safe_ && !(c >= 0xD800 && c <= 0xDFFF) && !MayBeCombiningMark(c) &&
-                  (!line_end || c == b);
-    plain_[b] = line_end || (c >= 0xD800 && c <= 0xDFFF) ? c : PlainAnsiWideChar(c);
+    plain_safe_ = plain_safe_ && StandsAloneInPlainText(c) && (!line_end || c == b);
+    plain_[b] = PlainAnsiWideChar(c);
   }
 }
 

@@ -18,11 +18,14 @@ String WritePlainText(const WpDocument& doc, WpRange range, bool cells_as_paragr
 std::string PlainTextToAnsi(std::u16string_view text);
 /// PlainTextToAnsi(WritePlainText(...)) in one pass.
 std::string WritePlainAnsi(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);
-/// One character as WritePlainAnsiWide writes it where no combining mark follows: the character
-/// of its Windows-1252 byte or stand-in. c is not a surrogate, CR or LF.
-char16_t PlainAnsiWideChar(char16_t c);
 /// Whether c may combine with the character before it, which the plain text then composes.
 inline bool MayBeCombiningMark(char16_t c) { return static_cast<char16_t>(c - 0x0300) < 0x70; }
+/// Whether c is one character of the plain text by itself: neither half of a surrogate pair nor
+/// a mark that may compose with the letter before.
+inline bool StandsAloneInPlainText(char16_t c) { return !(c >= 0xD800 && c <= 0xDFFF) && !MayBeCombiningMark(c); }
+/// Such a character as WritePlainAnsiWide writes it where no combining mark follows: the
+/// character of its Windows-1252 byte or stand-in (CR and LF as themselves).
+char16_t PlainAnsiWideChar(char16_t c);
 /// AnsiToString(WritePlainAnsi(...)) in one pass: each character as the one its Windows-1252 byte
 /// stands for.
 String WritePlainAnsiWide(const WpDocument& doc, WpRange range, bool cells_as_paragraphs);

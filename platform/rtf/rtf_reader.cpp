@@ -577,13 +577,7 @@ class Reader {
     if (!Emitting()) return;
     const CodePageDecoder& d = Decoder();
     if (d.IsSingleByte()) {
-      if constexpr (kPlain) {
-        const char16_t c = d.PlainByte(byte);
-        if (c == kParagraphEnd || c == kLineBreak) PutLineEnd();
-        else out_->Push(c);
-      } else {
-        out_->Push(d.Byte(byte));
-      }
+      PutDecoded(Decoded<kPlain>(d, byte));
     } else {
       pending_ += static_cast<char>(byte);
       pending_decoder_ = &d;
@@ -612,11 +606,11 @@ class Reader {
   }
 
   // A character of the text, or a paragraph or line mark.
-  void Put(char16_t c) {
-    if constexpr (kPlain) {
-      if (c == kParagraphEnd || c == kLineBreak) return PutLineEnd();
-      if (c >= 0x80) c = PlainOf(c);
-    }
+  void Put(char16_t c) { PutDecoded(kPlain && c >= 0x80 ? PlainOf(c) : c); }
+
+  // The same, already as the plain text holds it in a reader of the plain text.
+  void PutDecoded(char16_t c) {
+    if (kPlain && (c == kParagraphEnd || c == kLineBreak)) return PutLineEnd();
     out_->Push(c);
   }
 
@@ -628,7 +622,7 @@ class Reader {
   }
 
   [[gnu::noinline]] static char16_t PlainOf(char16_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || MayBeCombiningMark(c)) throw NotPlain{};
+    if (!StandsAloneInPlainText(c)) throw NotPlain{};
     return PlainAnsiWideChar(c);
   }
 

@@ -391,7 +391,9 @@ TEST(ReaderPlain, ReadWithoutTheDocumentOrNotAtAll) {
     SCOPED_TRACE(c.rtf);
     const std::optional<String> plain = ReadPlainAnsiWide(c.rtf);
     ASSERT_EQ(plain.has_value(), c.plain != nullptr);
-    if (c.plain) EXPECT_TRUE(*plain == c.plain) << StringToUtf8(*plain);
+    if (c.plain) {
+      EXPECT_TRUE(*plain == c.plain) << StringToUtf8(*plain);
+    }
     ExpectPlainAsTheDocuments(c.rtf);
   }
   // a failed reading leaves nothing behind for the next
