@@ -432,16 +432,24 @@ char AffinityOf(std::string declared) {
   return 'N';
 }
 
-bool KeptAsBound(const FieldValue& v, char affinity) {
+// Whether the table stores `v` under the affinity as the same value, after bringing a number
+// to the class SQLite stores it in (a whole real under a numeric affinity becomes the integer,
+// an integer under REAL affinity the real); false when only reading the row back tells.
+bool StoredAs(FieldValue& v, char affinity) {
   switch (v.kind) {
     case FieldValue::Kind::Null:
     case FieldValue::Kind::Blob: return true;
     case FieldValue::Kind::Text: return affinity == 'T' || affinity == 'B' || !MayBecomeNumber(v.bytes);
-    case FieldValue::Kind::Integer: return affinity == 'I' || affinity == 'N' || affinity == 'B';
+    case FieldValue::Kind::Integer:
+      if (affinity == 'R') v = FieldValue::Real(double(v.i));
+      return affinity != 'T';
     case FieldValue::Kind::Real:
-      // NaN is stored as NULL; a whole number becomes an integer under a numeric affinity.
-      if (std::isnan(v.d)) return false;
-      return affinity == 'R' || affinity == 'B' || ((affinity == 'I' || affinity == 'N') && std::trunc(v.d) != v.d);
+      // NaN is stored as NULL. SQLite makes a whole real an integer only strictly between -2^63
+      // and 2^63: both ends stay real.
+      if (std::isnan(v.d) || affinity == 'T') return false;
+      if ((affinity == 'I' || affinity == 'N') && std::trunc(v.d) == v.d && v.d > -0x1p63 && v.d < 0x1p63)
+        v = FieldValue::Int(int64_t(v.d));
+      return true;
   }
   return false;
 }
@@ -464,21 +472,22 @@ void Cursor::ReadStoring() {
   if (storing_.size() != table_.columns.size()) has_triggers_ = true;  // the table changed: read back
 }
 
-bool Cursor::StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values) {
-  if (has_triggers_) return false;
+bool Cursor::StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values) {
+  bool as_bound = !has_triggers_;
   size_t k = 0;
-  for (size_t c = 0; c < table_.columns.size(); ++c) {
+  for (size_t c = 0; c < table_.columns.size() && c < storing_.size(); ++c) {
     bool bound = k < columns.size() && columns[k] == int(c);
     if (bound) ++k;
-    if (bound ? !KeptAsBound(values[c], storing_[c].affinity) : storing_[c].has_default) return false;
+    // Every bound value is brought to its stored form, also when the row is read back anyway.
+    if (bound ? !StoredAs(values[c], storing_[c].affinity) : storing_[c].has_default) as_bound = false;
   }
-  return true;
+  return as_bound;
 }
 
-bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
+bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, std::vector<FieldValue>& values,
                    CursorRow& out, bool& as_bound) {
   if (storing_.empty() && !table_.columns.empty()) ReadStoring();
-  as_bound = insert && StoredAsBound(columns, values);
+  as_bound = StoredAsBound(columns, values) && insert;
   // RETURNING shows the row before AFTER triggers ran: with triggers the row is read anew.
   const bool returning = !as_bound && !has_triggers_;
   auto fits = [&](const WriteStatement& w) {

@@ -84,9 +84,11 @@ class Cursor {
   /// defaults), or updates those columns of record `rowid`. `out` becomes the written record
   /// as the table now holds it, read back by the writing statement itself; false when the
   /// record to update is gone. An insert the table stores exactly as bound (no default, no
-  /// trigger, no conversion by a column's affinity) is not read back: `as_bound` is set, `out`
-  /// gets only the record number, and `values` is what the table holds.
-  bool Write(bool insert, int64_t rowid, const std::vector<int>& columns, const std::vector<FieldValue>& values,
+  /// trigger, no conversion by a column's affinity other than a number's class) is not read back:
+  /// `as_bound` is set, `out` gets only the record number, and `values` is what the table holds.
+  /// Bound numbers are brought to the class the table stores them in (a whole real under a
+  /// numeric affinity becomes the integer), whichever way the write goes.
+  bool Write(bool insert, int64_t rowid, const std::vector<int>& columns, std::vector<FieldValue>& values,
              CursorRow& out, bool& as_bound);
   void Delete(int64_t rowid);
   /// Seeks the key text. Hard: `out` is the first record whose key starts with the text, false
@@ -122,7 +124,7 @@ class Cursor {
     bool has_default;
   };
   void ReadStoring();
-  bool StoredAsBound(const std::vector<int>& columns, const std::vector<FieldValue>& values);
+  bool StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values);
   void DropAhead() {
     ahead_next_ = ahead_count_ = 0;
     ahead_end_ = false;
