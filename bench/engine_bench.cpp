@@ -361,6 +361,38 @@ void BM_ScopeCount(benchmark::State& state) {
   }
 }
 
+// ---- a filter answered through a tag
+
+// The rows of one account (its whole KONTO key, blanks included) walked in natural order under a
+// filter that tag KONTO answers, against the same rows walked through a scope on KONTO.
+String WholeKonto(int64_t rows) { return Utf8ToString(Konto(rows / kRowsPerKonto / 2)) + u"  "; }
+
+void WalkAccount(benchmark::State& state, TAdsTable& t) {
+  WalkResult r;
+  for (auto _ : state) {
+    r = WalkTable(t);
+    benchmark::DoNotOptimize(r.sum);
+  }
+  if (r.rows != kRowsPerKonto) state.SkipWithError("the walk met the wrong rows");
+}
+
+void BM_FilterTagWalk(benchmark::State& state) {
+  auto& f = FixtureFor(state.range(0));
+  auto t = f.Table(u"");
+  t->SetFilter(u"KONTO = '" + WholeKonto(f.rows) + u"'");
+  t->SetFiltered(true);
+  WalkAccount(state, *t);
+}
+
+void BM_ScopeTagWalk(benchmark::State& state) {
+  auto& f = FixtureFor(state.range(0));
+  auto t = f.Table(u"KONTO");
+  t->SetScopeStart(WholeKonto(f.rows));
+  t->SetScopeEnd(WholeKonto(f.rows));
+  t->SetScoped(true);
+  WalkAccount(state, *t);
+}
+
 // ---- open items: scope, seek, append and load against plain SQLite on the same connection
 
 // Per row of an item table the text of each column; the engine gets them as Strings and
@@ -636,6 +668,10 @@ void Register() {
     Repeated(RegisterBenchmark("BM_ScopeChange", BM_ScopeChange)->Arg(n)->Unit(benchmark::kMicrosecond), kRepetitions);
     Repeated(RegisterBenchmark("BM_ScopeCount", BM_ScopeCount)->Arg(n)->Unit(benchmark::kMicrosecond), kRepetitions);
   }
+  Repeated(RegisterBenchmark("BM_FilterTagWalk", BM_FilterTagWalk)->Arg(kLarge)->Unit(benchmark::kMicrosecond),
+           kRepetitions);
+  Repeated(RegisterBenchmark("BM_ScopeTagWalk", BM_ScopeTagWalk)->Arg(kLarge)->Unit(benchmark::kMicrosecond),
+           kRepetitions);
   const std::pair<const char*, void (*)(benchmark::State&)> items[] = {
       {"BM_SqliteScope", BM_SqliteScope},       {"BM_TableScope", BM_TableScope},
       {"BM_SqliteSeekItem", BM_SqliteSeekItem}, {"BM_TableSeekItem", BM_TableSeekItem},
@@ -768,6 +804,16 @@ int ShowPlans() {
     }
     t->RecordCount();
     t->SetScoped(false);
+    // A filter that tag KONTO answers in natural order.
+    t->SetIndexName(u"");
+    t->SetFilter(u"KONTO = '" + WholeKonto(f.rows) + u"'");
+    t->SetFiltered(true);
+    for (t->First(); !t->Eof(); t->Next()) {
+    }
+    for (t->Last(); !t->Bof(); t->Prior()) {
+    }
+    t->RecordCount();
+    t->SetFiltered(false);
   });
   sqls.push_back(BaselineSql(f));
   int bad = ExplainPlans(db, sqls);
@@ -832,6 +878,7 @@ int main(int argc, char** argv) {
   ok &= Figure("seek_growth", t[Arg("BM_Seek", kLarge)], t[Arg("BM_Seek", kSmall)], 2.0);
   ok &= Figure("scope_change_growth", t[Arg("BM_ScopeChange", kLarge)], t[Arg("BM_ScopeChange", kSmall)], 2.0);
   ok &= Figure("scope_count_growth", t[Arg("BM_ScopeCount", kLarge)], t[Arg("BM_ScopeCount", kSmall)], 2.0);
+  ok &= Figure("filter_tag_vs_scope", t[Arg("BM_FilterTagWalk", kLarge)], t[Arg("BM_ScopeTagWalk", kLarge)], 1.5);
   ok &= Figure("scope_vs_sqlite", t[Arg("BM_TableScope", kLarge)], t[Arg("BM_SqliteScope", kLarge)], 1.2);
   ok &= Figure("seek_vs_sqlite", t[Arg("BM_TableSeekItem", kLarge)], t[Arg("BM_SqliteSeekItem", kLarge)], 1.2);
   ok &= Figure("append_vs_sqlite", t[Arg("BM_TableAppend", kLarge)], t[Arg("BM_SqliteAppend", kLarge)], 1.5);

@@ -1,15 +1,21 @@
-// Speed of the cumulated quantity list (GetAufmassData) over a source document with S surveys of
-// 200 positions and 1,000 measurement lines each and a position table of 2,000 records:
-//   aufmass_growth     the call at S = 40 against S = 4 (limit 12): the work is linear in the
-//                      rows written, and no list lookup may grow with the list;
+// Speed of the cumulated quantity list (GetAufmassData) over a source document with S surveys and
+// a position table of 2,000 records:
+//   aufmass_growth     200 positions and 1,000 measurement lines per survey, the call at S = 40
+//                      against S = 4 (limit 12): the work is linear in the rows written, and no
+//                      list lookup may grow with the list;
 //   aufmass_vs_engine  the call at S = 40 against the same engine work done directly through the
 //                      table classes in the same run (limit 2): the filtered walks of AUFMPOSX and
 //                      AUFMPOS, the scoped walks that fill the lists, the position table walk, one
-//                      append and post per row with the same field reads and writes.
-// Each survey writes 960 rows: 950 of its lines (10 positions of type d list nothing) and its 10
-// time positions.
+//                      append and post per row with the same field reads and writes;
+//   aufmass_surveys_growth
+//                      10 positions and 20 measurement lines per survey and a tag on AUFMPOSX's
+//                      AUFMID, the call at S = 2,000 against S = 200 (limit 12): the walk of one
+//                      survey's lines must not read the lines of the others.
+// With 200 positions each survey writes 960 rows: 950 of its lines (10 positions of type d list
+// nothing) and its 10 time positions; with 10 positions 19 rows: 18 lines and 1 time position.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -27,16 +33,40 @@ namespace {
 
 constexpr int64_t kSmall = 4;
 constexpr int64_t kLarge = 40;
+constexpr int64_t kFewSurveys = 200;
+constexpr int64_t kManySurveys = 2000;
 constexpr int kRepetitions = 5;
-constexpr int64_t kRowsPerSurvey = 960;
 
-std::string DbPath(int64_t surveys) { return BenchDataPath("quantity_list_v1_" + std::to_string(surveys) + ".db"); }
+// The surveys of one benchmark document: positions and measurement lines per survey.
+struct Shape {
+  const char* name;
+  int64_t positions;
+  int64_t lines;
+  bool line_tag;  // a tag on AUFMPOSX's AUFMID
+  // Every `every`-th position is a time position and the one half-way between is of type d.
+  int64_t Every() const { return std::min<int64_t>(20, positions); }
+  int64_t RowsPerSurvey() const {
+    const int64_t kinds = positions / Every();
+    return lines - lines / positions * kinds + kinds;
+  }
+};
+constexpr Shape kBigSurveys{"quantity_list_v1_", 200, 1000, false};
+constexpr Shape kSmallSurveys{"quantity_list_surveys_v1_", 10, 20, true};
+
+const Shape& ShapeOf(int64_t surveys) { return surveys >= kFewSurveys ? kSmallSurveys : kBigSurveys; }
+
+std::string DbPath(int64_t surveys) {
+  return BenchDataPath(ShapeOf(surveys).name + std::to_string(surveys) + ".db");
+}
 
 void BuildDocument(int64_t surveys) {
+  const Shape& shape = ShapeOf(surveys);
   BuildOnce(DbPath(surveys), [&](const std::string& tmp) {
     HostSession session(tmp);
     auto& c = session.conn();
     const std::string s = std::to_string(surveys);
+    const std::string p = std::to_string(shape.positions), l = std::to_string(shape.lines);
+    const std::string every = std::to_string(shape.Every()), half = std::to_string(shape.Every() / 2);
     for (const std::string& sql : std::vector<std::string>{
              "BEGIN",
              "CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), "
@@ -60,21 +90,23 @@ void BuildDocument(int64_t surveys) {
              "INSERT INTO Aufmass WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + s +
                  ") SELECT printf('A%07d', i), 'R1', 'A5000001', CASE WHEN i % 10 = 1 THEN 'S' ELSE 'N' END FROM k",
              "INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) SELECT 'I', AUFMID, 'R1', 'A5000001' FROM Aufmass",
-             // 200 positions per survey: every twentieth a time position, ten of type d.
-             "INSERT INTO AUFMPOS WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 200 * " +
-                 s + " - 1) SELECT printf('A%07d', 1 + i / 200), 1 + i % 200, printf('%d.%d', 1 + i / 200, 1 + i % 200), "
-                 "CASE WHEN (1 + i % 200) % 20 = 0 THEN 'S' WHEN (1 + i % 200) % 20 = 10 THEN 'd' ELSE 'N' END, 0, "
-                 "1 + ((1 + i / 200) * 37 + (1 + i % 200) * 7) % 1990, 'Position ' || (1 + i % 200), 90, "
-                 "'2024-03-01', 'm2', 'F' FROM k",
-             // 1,000 lines per survey, five on each position.
-             "INSERT INTO AUFMPOSX WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 1000 * " +
-                 s + " - 1) SELECT printf('A%07d', 1 + i / 1000), 1 + i % 200, 1 + i % 1000, 0, i % 7, i % 3, "
-                 "'Zeile ' || (i % 1000), '2*3', 6, '2024-03-02', i % 2, 0 FROM k",
+             // Positions per survey: every `every`-th a time position, the one half-way between of type d.
+             "INSERT INTO AUFMPOS WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + p +
+                 " * " + s + " - 1) SELECT printf('A%07d', 1 + i / " + p + "), 1 + i % " + p +
+                 ", printf('%d.%d', 1 + i / " + p + ", 1 + i % " + p + "), CASE WHEN (1 + i % " + p + ") % " + every +
+                 " = 0 THEN 'S' WHEN (1 + i % " + p + ") % " + every + " = " + half + " THEN 'd' ELSE 'N' END, 0, "
+                 "1 + ((1 + i / " + p + ") * 37 + (1 + i % " + p + ") * 7) % 1990, 'Position ' || (1 + i % " + p +
+                 "), 90, '2024-03-01', 'm2', 'F' FROM k",
+             // Lines per survey, spread evenly over its positions.
+             "INSERT INTO AUFMPOSX WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + l +
+                 " * " + s + " - 1) SELECT printf('A%07d', 1 + i / " + l + "), 1 + i % " + p + ", 1 + i % " + l +
+                 ", 0, i % 7, i % 3, 'Zeile ' || (i % " + l + "), '2*3', 6, '2024-03-02', i % 2, 0 FROM k",
              "COMMIT",
              "CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID+BEZUGNAME+NAME)",
              "CREATE INDEX OLD_AUFMID ON AUFMPOS (AUFMID+STR(POSLINEID,10))",
          })
       c.ExecuteUtf8(sql);
+    if (shape.line_tag) c.ExecuteUtf8("CREATE INDEX AUFMID ON AUFMPOSX (AUFMID)");
   });
 }
 
@@ -105,7 +137,7 @@ void BM_GetAufmassData(benchmark::State& state) {
   err.Step();
   if (err.ColumnInt(0) != 0) state.SkipWithError("error row");
   state.counters["rows"] = double(rows);
-  if (int64_t(rows) != kRowsPerSurvey * state.range(0) || ListRows(session) != int64_t(rows))
+  if (int64_t(rows) != ShapeOf(state.range(0)).RowsPerSurvey() * state.range(0) || ListRows(session) != int64_t(rows))
     state.SkipWithError("wrong row count");
 }
 
@@ -279,13 +311,13 @@ void BM_EngineWork(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sink);
   state.counters["rows"] = double(written);
-  if (written != kRowsPerSurvey * state.range(0) || ListRows(session) != written)
+  if (written != ShapeOf(state.range(0)).RowsPerSurvey() * state.range(0) || ListRows(session) != written)
     state.SkipWithError("wrong row count");
 }
 
 void Register() {
   Repeated(benchmark::RegisterBenchmark("BM_GetAufmassData", BM_GetAufmassData), kRepetitions)
-      ->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
+      ->Arg(kSmall)->Arg(kLarge)->Arg(kFewSurveys)->Arg(kManySurveys)->Unit(benchmark::kMillisecond)->Iterations(1);
   Repeated(benchmark::RegisterBenchmark("BM_EngineWork", BM_EngineWork), kRepetitions)
       ->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -296,13 +328,16 @@ int main(int argc, char** argv) {
   return RunFigures(
       argc, argv,
       [] {
-        for (int64_t n : {kSmall, kLarge}) BuildDocument(n);
+        for (int64_t n : {kSmall, kLarge, kFewSurveys, kManySurveys}) BuildDocument(n);
         Register();
       },
       [](FigureReporter& r) {
         const double large = r.time[Arg("BM_GetAufmassData", kLarge)];
         bool ok = Figure("aufmass_growth", large, r.time[Arg("BM_GetAufmassData", kSmall)], 12.0);
         ok = Figure("aufmass_vs_engine", large, r.time[Arg("BM_EngineWork", kLarge)], 2.0) && ok;
+        ok = Figure("aufmass_surveys_growth", r.time[Arg("BM_GetAufmassData", kManySurveys)],
+                    r.time[Arg("BM_GetAufmassData", kFewSurveys)], 12.0) &&
+             ok;
         std::printf("info engine_growth ratio=%.2f (the engine work alone, S = 40 over S = 4)\n",
                     r.time[Arg("BM_EngineWork", kLarge)] / r.time[Arg("BM_EngineWork", kSmall)]);
         return ok;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/errors.h"
 #include "platform/engine/table_schema.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
 namespace qb::engine {
@@ -41,7 +42,7 @@ void Cursor::SetNaturalOrder() {
   case_insensitive_ = false;
   numeric_key_ = false;
   descending_ = false;
-  key_lead_.reset();
+  key_leads_.clear();
   lo_.reset();
   hi_.reset();
   FilterRange();
@@ -62,7 +63,7 @@ void Cursor::SetIndexOrder(const IndexTag& tag) {
   case_insensitive_ = expr.CaseInsensitive();
   numeric_key_ = expr.Type() == xbase::XType::Numeric;
   descending_ = tag.descending;
-  key_lead_ = xbase::KeyLeadingField(expr);
+  key_leads_ = xbase::KeyLeadingFields(expr);
   lo_.reset();
   hi_.reset();
   FilterRange();
@@ -87,17 +88,39 @@ void Cursor::SetFilter(std::string where_sql, std::vector<xbase::FieldStart> sta
 void Cursor::FilterRange() {
   range_lo_.reset();
   range_hi_.reset();
-  if (!tag_ || !key_lead_ || filter_sql_.empty()) return;
-  // The key's first `width` characters are the padded field; the longest start says most.
-  const int width = std::min(key_lead_->width, key_width_);
-  const String* best = nullptr;
-  for (const auto& s : filter_starts_)
-    if (s.field == key_lead_->field && !s.text.empty() && int(s.text.size()) <= width &&
-        (!best || s.text.size() > best->size()))
-      best = &s.text;
-  if (!best) return;
-  range_lo_ = StringToUtf8(*best);
-  range_hi_ = *range_lo_ + kAfterAll;
+  range_key_sql_.clear();
+  range_exact_ = false;
+  if (filter_sql_.empty() || filter_starts_.empty()) return;
+  if (tag_) {
+    String start = xbase::ImpliedKeyStart(key_leads_, filter_starts_);
+    if (start.empty()) return;
+    if (key_width_ > 0 && start.size() > size_t(key_width_)) start.resize(size_t(key_width_));
+    range_key_sql_ = key_sql_;
+    range_lo_ = StringToUtf8(start);
+    range_hi_ = *range_lo_ + kAfterAll;
+    return;
+  }
+  if (auto pinned = PinnedTag()) {
+    range_key_sql_ = std::move(pinned->first);
+    range_lo_ = StringToUtf8(pinned->second);
+    range_exact_ = true;
+  }
+}
+
+std::optional<std::pair<std::string, String>> Cursor::PinnedTag() const {
+  for (const IndexTag& tag : conn_->catalog().Tags(table_)) {
+    // A tag with a FOR condition indexes only some records.
+    if (!tag.condition.empty()) continue;
+    try {
+      IndexKeySql key = TranslateIndexKey(table_, tag);
+      xbase::Expression expr(Utf8ToString(tag.expression), SchemaOf(table_));
+      String start = xbase::ImpliedKeyStart(xbase::KeyLeadingFields(expr), filter_starts_);
+      if (!start.empty() && start.size() == size_t(key.key_width)) return std::make_pair(key.key_sql, start);
+    } catch (const EADSDatabaseError&) {
+      // A tag this engine cannot read answers nothing here; ordering by it reports the error.
+    }
+  }
+  return std::nullopt;
 }
 
 std::string Cursor::NormalKey(const std::string& text) const {
@@ -123,9 +146,11 @@ std::string Cursor::Conditions(bool filter, bool scope, RangeEnds range) const {
   std::string w = "1";
   if (!cond_sql_.empty()) w += " AND (" + cond_sql_ + ")";
   if (filter && !filter_sql_.empty()) w += " AND (" + filter_sql_ + ")";
-  if (filter && range_lo_) {
-    if (range == RangeEnds::kBoth || range == RangeEnds::kLower) w += " AND " + key_sql_ + " >= :flo";
-    if (range == RangeEnds::kBoth || range == RangeEnds::kUpper) w += " AND " + key_sql_ + " < :fhi";
+  if (filter && range_lo_ && range_exact_) {
+    if (range != RangeEnds::kNone) w += " AND " + range_key_sql_ + " = :flo";
+  } else if (filter && range_lo_) {
+    if (range == RangeEnds::kBoth || range == RangeEnds::kLower) w += " AND " + range_key_sql_ + " >= :flo";
+    if (range == RangeEnds::kBoth || range == RangeEnds::kUpper) w += " AND " + range_key_sql_ + " < :fhi";
   }
   if (scope && lo_) w += " AND " + key_sql_ + " >= :lo";
   if (scope && hi_) w += " AND " + key_sql_ + " <= :hi";
@@ -135,7 +160,8 @@ std::string Cursor::Conditions(bool filter, bool scope, RangeEnds range) const {
 void Cursor::BindConditions(Statement& st, bool scope) const {
   if (range_lo_) {
     if (int i = sqlite3_bind_parameter_index(st.get(), ":flo")) st.BindText(i, *range_lo_);
-    if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
+    if (range_hi_)
+      if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
   }
   if (!scope) return;
   // The ends stay as they are while the statement runs: a new scope comes only between runs.

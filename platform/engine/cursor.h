@@ -12,10 +12,13 @@
 // key that starts with the text (soft: or the first key after it). For a numeric key the texts
 // are numbers, compared by value.
 //
-// A filter that holds `field = 'text'` on the field the key begins with (see
-// xbase::ImpliedFieldStarts) also bounds the key: every record it admits has a key starting
-// with text, so the statements search the index from there and stop behind it. The filter
-// itself stays in the statements, so the records and their order are those of the filter alone.
+// A filter that holds `field = 'text'` on the fields a tag's key begins with (see
+// xbase::ImpliedFieldStarts and ImpliedKeyStart) also bounds that key: every record it admits has
+// a key starting with the texts, so the statements search the tag's index from there and stop
+// behind it. In the active tag's order that is a range of the order's own index. In natural
+// order a tag whose whole key the filter pins answers it: the index holds the equal keys in
+// record order. The filter itself stays in the statements, so the records and their order are
+// those of the filter alone.
 //
 // A filter without a scope may have to read far for the first or last record: when the same
 // end is read again while nothing can have changed (no write of the connection, no commit of
@@ -141,6 +144,8 @@ class Cursor {
   enum class RangeEnds { kNone, kBoth, kLower, kUpper };
   std::string Conditions(bool filter, bool scope, RangeEnds range = RangeEnds::kBoth) const;
   void FilterRange();
+  /// A tag of the table whose whole key the filter pins: its key SQL and the key.
+  std::optional<std::pair<std::string, String>> PinnedTag() const;
   void BindConditions(Statement& st, bool scope) const;
   using Binder = std::function<void(Statement&)>;
   /// The first row read goes to `out` (which hands its buffers over), the rest stay read ahead.
@@ -173,8 +178,12 @@ class Cursor {
   bool descending_ = false;
   std::string filter_sql_;
   std::vector<xbase::FieldStart> filter_starts_;
-  std::optional<xbase::LeadingField> key_lead_;  // the field the active tag's key begins with
-  std::optional<std::string> range_lo_, range_hi_;  // the filter's key range: lo <= key < hi
+  std::vector<xbase::LeadingField> key_leads_;  // the fields the active tag's key begins with
+  // The filter's key range, lo <= key < hi, on the key `range_key_sql_`; or, when
+  // `range_exact_`, key = lo.
+  std::optional<std::string> range_lo_, range_hi_;
+  std::string range_key_sql_;
+  bool range_exact_ = false;
   std::optional<std::string> lo_, hi_;
 
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change

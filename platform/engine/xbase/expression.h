@@ -203,13 +203,20 @@ struct FieldStart {
 /// character field on the left) that is the whole condition or joined to the rest by .AND.,
 /// the padded field starts with text. Empty when nothing of that shape is found.
 std::vector<FieldStart> ImpliedFieldStarts(const Expression& condition);
-/// The case-sensitive character field (and its width) whose padded value begins the key form
-/// of ToSqlKey: the key is that field or a concatenation starting with it.
+/// A case-sensitive character field whose padded value stands in the key form of ToSqlKey.
 struct LeadingField {
   String field;
   int width = 0;
 };
-std::optional<LeadingField> KeyLeadingField(const Expression& key);
+/// The fields whose padded values begin the key form, in key order: the key is a field or a
+/// concatenation, and these are its first terms up to the first that is not such a field. Empty
+/// when the key does not begin with one.
+std::vector<LeadingField> KeyLeadingFields(const Expression& key);
+/// The text that every key of `leading` starts with when all of `starts` hold: the start of the
+/// first field, followed by that of the next as long as each one fills its field. A start longer
+/// than its field is cut to it (the condition then admits nothing, and the text still bounds
+/// it). Empty when the first field has no start.
+String ImpliedKeyStart(const std::vector<LeadingField>& leading, const std::vector<FieldStart>& starts);
 
 /// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod, xb_nkey,
 /// xb_substr, xb_right, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER, STR, VAL, CTOD of a

@@ -1,5 +1,7 @@
 // Facts about a filter that an index on the filtered field can use: a key range that holds
 // every record the filter admits, so that a cursor seeks instead of reading the whole order.
+#include <algorithm>
+
 #include "platform/engine/xbase/internal.h"
 
 namespace qb::xbase {
@@ -28,13 +30,45 @@ std::vector<FieldStart> ImpliedFieldStarts(const Expression& condition) {
   return out;
 }
 
-std::optional<LeadingField> KeyLeadingField(const Expression& key) {
-  const Node* n = &key.Root();
+namespace {
+
+// Appends the leading fields of the terms of a concatenation; false once a term is no field.
+bool Leading(const Node& n, std::vector<LeadingField>& out) {
+  if (n.kind == Kind::kConcat) return Leading(*n.args[0], out) && Leading(*n.args[1], out);
+  if (n.kind != Kind::kField || n.type != XType::Character || n.width <= 0) return false;
+  out.push_back({n.col.name, n.width});
+  return true;
+}
+
+}  // namespace
+
+std::vector<LeadingField> KeyLeadingFields(const Expression& key) {
+  std::vector<LeadingField> out;
+  const Node& root = key.Root();
   // A case-insensitive key is upper-cased as a whole: it does not begin with the field as stored.
-  if (n->type != XType::Character || n->ci) return std::nullopt;
-  while (n->kind == Kind::kConcat) n = n->args[0].get();
-  if (n->kind != Kind::kField || n->type != XType::Character || n->width <= 0) return std::nullopt;
-  return LeadingField{n->col.name, n->width};
+  if (root.type != XType::Character || root.ci) return out;
+  Leading(root, out);
+  return out;
+}
+
+String ImpliedKeyStart(const std::vector<LeadingField>& leading, const std::vector<FieldStart>& starts) {
+  String key;
+  for (const LeadingField& f : leading) {
+    // The longest start of the field says most: all of them hold.
+    const String* best = nullptr;
+    for (const FieldStart& s : starts)
+      if (s.field == f.field && (!best || s.text.size() > best->size())) best = &s.text;
+    if (!best || best->empty()) break;
+    // Fields are padded by code points in SQL: after a surrogate the key's units no longer line
+    // up with the field's width, so the start ends before it.
+    const size_t len = std::min(best->size(), size_t(f.width));
+    const size_t plain = std::find_if(best->begin(), best->begin() + std::ptrdiff_t(len),
+                                      [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }) -
+                         best->begin();
+    key.append(*best, 0, plain);
+    if (plain < size_t(f.width)) break;
+  }
+  return key;
 }
 
 }  // namespace qb::xbase

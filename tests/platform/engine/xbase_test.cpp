@@ -752,3 +752,57 @@ TEST_F(XbaseTest, ValueFromSqliteFollowsStorageConventions) {
 }
 
 }  // namespace
+
+// The start a filter implies for a key: every record the filter admits has a key that begins with
+// it, checked by SQL on stored rows; and it says as much as the filter's terms allow.
+TEST_F(XbaseTest, KeyStartsOfFiltersBeginTheKeyOfEveryRecordTheyAdmit) {
+  char* err = nullptr;
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "CREATE TABLE k(A TEXT, B TEXT); INSERT INTO k VALUES ('ab', 'xy'), ('ab', 'xyz'), ('a', 'x'), "
+                         "('\xF0\x9F\x98\x80', 'x'), ('\xF0\x9F\x98\x80', 'y'), ('ab', ''), (NULL, 'x'), ('a', 'xy ')",
+                         nullptr, nullptr, &err),
+            SQLITE_OK)
+      << (err ? err : "");
+  VectorSchema schema{{Col("A", XType::Character, 2), Col("B", XType::Character, 3)}};
+  struct Case {
+    const char* key;
+    const char* filter;
+    const char16_t* start;
+  };
+  const std::vector<Case> cases = {
+      {"A", "A = 'ab'", u"ab"},
+      {"A", "A = 'abc'", u"ab"},  // longer than the field: cut to it
+      {"A+B", "A = 'ab'", u"ab"},
+      {"A+B", "A = 'ab' .AND. B = 'xy'", u"abxy"},
+      {"A+B", "B = 'xy' .AND. A = 'ab'", u"abxy"},
+      {"A+B", "A = 'ab' .AND. B = 'xyzw'", u"abxyz"},
+      {"A+B", "A = 'a' .AND. B = 'xy'", u"a"},  // A does not fill its field
+      {"A+B", "A = 'a ' .AND. B = 'xy'", u"a xy"},
+      {"A+B", "A = 'a' .AND. A = 'ab' .AND. B = 'x'", u"abx"},
+      {"A+B", "A = '\xF0\x9F\x98\x80' .AND. B = 'x'", u""},  // two units, one character of the field
+      {"A+B", "A = 'ab' .OR. B = 'x'", u""},
+      {"A+B", ".NOT. A = 'ab'", u""},
+      {"A+B", "A == 'ab'", u""},
+      {"B+A", "A = 'ab' .AND. B = 'xy'", u"xy"},
+      {"B+A", "A = 'ab' .AND. B = 'xy '", u"xy ab"},
+      {"A+B+A", "A = 'ab' .AND. B = 'xyz'", u"abxyzab"},
+      {"UPPER(A)+B", "A = 'ab'", u""},
+      {"STR(LEN(A),2)+A", "A = 'ab'", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " / " + c.filter);
+    Expression key(U(c.key), schema);
+    Expression filter(U(c.filter), schema);
+    const String start = ImpliedKeyStart(KeyLeadingFields(key), ImpliedFieldStarts(filter));
+    EXPECT_EQ(A(start), A(c.start));
+    int admitted = 0;
+    Query("SELECT " + ToSqlKey(key) + " FROM k WHERE " + ToSqlCondition(filter), [&](sqlite3_stmt* st) {
+      ++admitted;
+      const std::string k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      EXPECT_EQ(k.substr(0, A(start).size()), A(start)) << "key " << k;
+    });
+    if (std::string(c.filter) != "A = 'abc'" && std::string(c.filter) != "A = 'ab' .AND. B = 'xyzw'") {
+      EXPECT_GT(admitted, 0);
+    }
+  }
+}
