@@ -12,12 +12,55 @@ thread_local std::string t_refusal;
 
 bool Named(const char* name, const char* what) { return name && ::strcasecmp(name, what) == 0; }
 
+template <size_t N>
+bool NamedOneOf(const char* name, const char* const (&list)[N]) {
+  for (const char* what : list)
+    if (Named(name, what)) return true;
+  return false;
+}
+
 int Deny(std::string why) {
   t_refusal = std::move(why);
   return SQLITE_DENY;
 }
 
-int Authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+// Pragmas a client may set: each acts on its own connection only, and none changes what the
+// library's statements on that connection answer or how safely the file is written.
+constexpr const char* kSettings[] = {"busy_timeout",   "defer_foreign_keys", "foreign_keys",
+                                     "max_page_count", "recursive_triggers", "temp_store"};
+// Reports whose argument names what to report on.
+constexpr const char* kReports[] = {"foreign_key_check", "foreign_key_list", "index_info",  "index_list",
+                                    "index_xinfo",       "integrity_check",  "quick_check", "table_info",
+                                    "table_list",        "table_xinfo"};
+// Settings of the whole process: a client would change them for every other connection.
+constexpr const char* kProcessWide[] = {"data_store_directory", "hard_heap_limit", "soft_heap_limit",
+                                        "temp_store_directory"};
+// Pragmas that work on the database file for every connection as soon as they are named.
+constexpr const char* kActing[] = {"incremental_vacuum", "optimize", "wal_checkpoint"};
+
+std::string PragmaText(const char* name, const char* value) {
+  return std::string("PRAGMA ") + name + (value ? " = ..." : "") + " is not allowed";
+}
+
+int AuthorizePragma(const char* name, const char* value, const char* schema) {
+  if (NamedOneOf(name, kProcessWide))
+    return Deny(PragmaText(name, value) + ": it is a setting of the whole server process");
+  if (NamedOneOf(name, kActing))
+    return Deny(PragmaText(name, value) + ": it works on the database file for every connection");
+  // A writable schema would put the file's safety in a client's hands, whether set or read.
+  if (Named(name, "writable_schema")) return Deny(PragmaText(name, value));
+  if (!value || NamedOneOf(name, kReports)) return SQLITE_OK;
+  if (!NamedOneOf(name, kSettings))
+    return Deny(PragmaText(name, value) +
+                ": a client sets only busy_timeout, defer_foreign_keys, foreign_keys, max_page_count, "
+                "recursive_triggers and temp_store");
+  // The temporary tables' storage limits are the server's: the procedures write there.
+  if (schema && !Named(schema, "main"))
+    return Deny(std::string("PRAGMA ") + schema + "." + name + " = ... is not allowed: settings apply to main only");
+  return SQLITE_OK;
+}
+
+int Authorize(void*, int action, const char* arg1, const char* arg2, const char* arg3, const char*) {
   switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
@@ -28,12 +71,7 @@ int Authorize(void*, int action, const char* arg1, const char* arg2, const char*
       if (Named(arg2, "fts3_tokenizer") || Named(arg2, "load_extension")) return SQLITE_DENY;
       return SQLITE_OK;
     case SQLITE_PRAGMA:
-      // Temporary files elsewhere, a writable schema, or another journal would put the file's
-      // safety in a client's hands.
-      if (Named(arg1, "temp_store_directory") || Named(arg1, "data_store_directory") ||
-          Named(arg1, "writable_schema") || ((Named(arg1, "journal_mode") || Named(arg1, "locking_mode")) && arg2))
-        return Deny(std::string("PRAGMA ") + arg1 + (arg2 ? " = ..." : "") + " is not allowed");
-      return SQLITE_OK;
+      return AuthorizePragma(arg1, arg2, arg3);
     default:
       return SQLITE_OK;
   }

@@ -1,6 +1,6 @@
 // What a client statement may not do on a connection: reach outside the database file, hand
-// out or plant native pointers, or damage the schema. Set on every connection after its own
-// settings are made.
+// out or plant native pointers, damage the schema, or change settings of the whole process or of
+// other connections. Set on every connection after its own settings are made.
 #pragma once
 
 #include <sqlite3.h>

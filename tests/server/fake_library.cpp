@@ -4,6 +4,7 @@
 // Echo answers one __output row: the calling connection's id and the first __input column.
 // Startup and Shutdown append "startup <id>" / "shutdown <id>" to the file $QB_ECHO_LOG.
 // $QB_ECHO_STARTUP makes Startup fail: "code" answers 77, "row" writes an __error row.
+// EchoCalls is exported data, not a function.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -68,4 +69,9 @@ FAKE_EXPORT uint32_t Echo(uint32_t id, uint64_t handle, uint32_t* rows) {
 FAKE_EXPORT uint32_t FailCode(uint32_t, uint64_t, uint32_t*) { return 4242; }
 FAKE_EXPORT uint32_t FailRow(uint32_t, uint64_t handle, uint32_t*) {
   return Exec(handle, "INSERT INTO __error VALUES (-1, 'it''s broken')") ? 0 : 1;
+}
+
+// An exported object that is not a function: declared as a procedure, it must not be called.
+extern "C" {
+__attribute__((visibility("default"))) uint32_t EchoCalls[4] = {0, 0, 0, 0};
 }

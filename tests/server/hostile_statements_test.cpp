@@ -83,7 +83,9 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
         "statement 2: Error 7200: table sqlite_master may not be modified "
         "(UPDATE \"sqlite_master\" SET sql = 'garbage' WHERE name = 'T')"}},
       {"the journal switched off", "PRAGMA journal_mode=OFF;",
-       {"statement 1: Error 7200: Not allowed: PRAGMA journal_mode = ... is not allowed (PRAGMA journal_mode=OFF)"}},
+       {"statement 1: Error 7200: Not allowed: PRAGMA journal_mode = ... is not allowed: a client sets only "
+        "busy_timeout, defer_foreign_keys, foreign_keys, max_page_count, recursive_triggers and temp_store "
+        "(PRAGMA journal_mode=OFF)"}},
       {"a misspelt bracketed column", "DELETE FROM T WHERE [NAMEE] = 'NAMEE';",
        {"statement 1: Error 7200: no such column: NAMEE (DELETE FROM T WHERE \"NAMEE\" = 'NAMEE')"}},
       {"a double-quoted text in a table's check", "CREATE TABLE U (A Char(5) CHECK (A <> \"x\"));",
@@ -98,9 +100,31 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
       {"a number far before the first date", "INSERT INTO T VALUES ('c', -1e300); UPDATE T SET D = -2e9;",
        {"statement 1: Error 7200: '-1.0e+300' ist kein gültiger Datumswert (",
         "statement 2: Error 7200: '-2000000000.0' ist kein gültiger Datumswert ("}},
+      {"an attach that is only explained", "EXPLAIN ATTACH DATABASE '@OUT@/x.db' AS x;",
+       {"statement 1: Error 7200: Not allowed: a statement works on its own database only; ATTACH and DETACH are "
+        "not allowed (EXPLAIN ATTACH DATABASE '@OUT@/x.db' AS x)"}},
+      {"a heap limit for the whole process", "PRAGMA hard_heap_limit = 200000;",
+       {"statement 1: Error 7200: Not allowed: PRAGMA hard_heap_limit = ... is not allowed: it is a setting of the "
+        "whole server process (PRAGMA hard_heap_limit = 200000)"}},
+      {"a process setting behind EXPLAIN and in a table-valued pragma",
+       "EXPLAIN PRAGMA soft_heap_limit = 1; SELECT * FROM pragma_soft_heap_limit;",
+       {"statement 1: Error 7200: Not allowed: PRAGMA soft_heap_limit = ... is not allowed: it is a setting of the "
+        "whole server process (EXPLAIN PRAGMA soft_heap_limit = 1)",
+        "statement 2: Error 7200: Not allowed: PRAGMA soft_heap_limit is not allowed: it is a setting of the whole "
+        "server process (SELECT * FROM pragma_soft_heap_limit)"}},
+      {"a checkpoint that holds up every writer", "PRAGMA wal_checkpoint(TRUNCATE);",
+       {"statement 1: Error 7200: Not allowed: PRAGMA wal_checkpoint = ... is not allowed: it works on the database "
+        "file for every connection (PRAGMA wal_checkpoint(TRUNCATE))"}},
+      {"settings beyond the client's own", "PRAGMA cache_size = -100000000; PRAGMA synchronous = OFF; PRAGMA threads = 8;",
+       {"statement 1: Error 7200: Not allowed: PRAGMA cache_size = ... is not allowed: a client sets only",
+        "statement 2: Error 7200: Not allowed: PRAGMA synchronous = ... is not allowed: a client sets only",
+        "statement 3: Error 7200: Not allowed: PRAGMA threads = ... is not allowed: a client sets only"}},
+      {"a size limit on the temporary tables", "PRAGMA temp.max_page_count = 1;",
+       {"statement 1: Error 7200: Not allowed: PRAGMA temp.max_page_count = ... is not allowed: settings apply to "
+        "main only (PRAGMA temp.max_page_count = 1)"}},
       {"temporary files sent elsewhere", "PRAGMA temp_store_directory = '@OUT@';",
-       {"statement 1: Error 7200: Not allowed: PRAGMA temp_store_directory = ... is not allowed "
-        "(PRAGMA temp_store_directory = '@OUT@')"}},
+       {"statement 1: Error 7200: Not allowed: PRAGMA temp_store_directory = ... is not allowed: it is a setting "
+        "of the whole server process (PRAGMA temp_store_directory = '@OUT@')"}},
   };
   ASSERT_EQ(Run("CREATE TABLE T (NAME Char(10), D Date); INSERT INTO T (NAME) VALUES ('a');"
                 "INSERT INTO T (NAME) VALUES ('b');")
@@ -123,6 +147,22 @@ TEST_F(HostileTest, EveryStatementIsRefusedAndTheServerGoesOn) {
   Outcome after = Run("SELECT count(*) AS n FROM T;");
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_EQ(Lines(after.out), (std::vector<std::string>{"n", "2"}));
+}
+
+// Called as a procedure, the data would be run as code and take the server down.
+TEST_F(CliTest, AnExportedObjectThatIsNoFunctionIsNeverCalled) {
+  Outcome o = Run(
+      "CREATE PROCEDURE d () FUNCTION EchoCalls IN LIBRARY Echo;\n"
+      "CREATE PROCEDURE e (Val Memo, Conn Integer OUTPUT, Got Memo OUTPUT) FUNCTION Echo IN LIBRARY Echo;\n"
+      "EXECUTE PROCEDURE d();\n"
+      "EXECUTE PROCEDURE e('still here');\n",
+      "--format csv --lib-dir " + Quote(QB_TEST_LIB_DIR));
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(Lines(o.err), (std::vector<std::string>{"statement 3: Error 7302: Export 'EchoCalls' of library " +
+                                                    std::string(QB_TEST_LIB_DIR) + "/Echo.aep is not a function"}));
+  auto out = Lines(o.out);
+  ASSERT_EQ(out.size(), 3u) << o.out;
+  EXPECT_TRUE(out[1].ends_with(",still here")) << out[1];
 }
 
 TEST_F(CliTest, AFailedProcedureAnswersItsOwnCodeWithTheExportsResult) {
@@ -167,8 +207,20 @@ TEST_F(HostileTest, AnErrorInsideATransactionRollsItAllBack) {
       {"INSERT INTO C VALUES (7)", ""},
       {"COMMIT", "Error 7200: FOREIGN KEY constraint failed (COMMIT)" + rolled_back},
       {"INSERT INTO T VALUES ('k')", ""},
+      // Going back to a savepoint does not end a transaction that failed, nor does a new BEGIN.
+      {"BEGIN", ""},
+      {"SAVEPOINT s", ""},
+      {"INSERT INTO T VALUES ('l')", ""},
+      {"INSERT INTO Missing VALUES (2)",
+       "Error 7041: no such table: Missing (INSERT INTO \"Missing\" VALUES (2))" + rolled_back},
+      {"ROLLBACK TO s", refused},
+      {"INSERT INTO T VALUES ('m')", refused},
+      {"BEGIN", refused},
+      {"INSERT INTO T VALUES ('n')", refused},
+      {"ROLLBACK", ""},
+      {"INSERT INTO T VALUES ('o')", ""},
   };
-  const std::vector<std::string> rows = {"NAME", "a", "b", "c", "f", "i", "k"};
+  const std::vector<std::string> rows = {"NAME", "a", "b", "c", "f", "i", "k", "o"};
   for (const char* mode : {"run", "shell"}) {
     SCOPED_TRACE(mode);
     db_ = dir_.File(std::string("db/") + mode + ".db");

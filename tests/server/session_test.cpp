@@ -1,6 +1,9 @@
 // Sessions against the Echo test library: arguments, call tables, errors, Startup/Shutdown,
 // and several sessions on several threads.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -263,6 +266,51 @@ TEST_F(SessionTest, TransactionsOnSeveralThreadsLoseNoWrite) {
   ASSERT_EQ(rs.rows.size(), 1u);
   EXPECT_EQ(rs.rows[0][0].integer, kThreads * kTransactions);
   EXPECT_EQ(rs.rows[0][1].integer, kThreads * kTransactions);
+}
+
+// The process is shared by every session: no statement of one session may change it for the
+// others, which go on calling on their own threads meanwhile.
+TEST_F(SessionTest, NoSessionChangesTheProcessForTheOthers) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::atomic<bool> failed{false};
+  std::string failure;  // written by the other thread only, read after it ends
+  std::thread other([&] {
+    try {
+      auto session = server_->Connect();
+      while (!stop) {
+        std::string text = "n" + std::to_string(calls);
+        if (session->Execute("EXECUTE PROCEDURE Echo('" + text + "')").rows.at(0).at(1).Display() != text)
+          throw std::runtime_error("wrong answer for " + text);
+        session->Execute("SELECT count(*) FROM __qb_procedures");
+        ++calls;
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    failed = !failure.empty();
+  });
+  auto session = server_->Connect();
+  for (const char* sql : {"PRAGMA hard_heap_limit = 1000", "PRAGMA soft_heap_limit = 1000",
+                          "EXPLAIN PRAGMA hard_heap_limit = 1000", "SELECT * FROM pragma_soft_heap_limit"}) {
+    SCOPED_TRACE(sql);
+    int before = calls;
+    ServerError e = ErrorOf(*session, sql);
+    EXPECT_EQ(e.code(), qb::engine::kErrSql);
+    EXPECT_NE(std::string(e.what()).find("is not allowed: it is a setting of the whole server process"),
+              std::string::npos)
+        << e.what();
+    EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('after')").rows.at(0).at(1).Display(), "after");
+    // The other session calls on after the statement.
+    while (calls < before + 3 && !failed) std::this_thread::yield();
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_GT(calls, 0);
+  // A limit that got through must not stay for the other tests of this process.
+  sqlite3_hard_heap_limit64(0);
+  sqlite3_soft_heap_limit64(0);
 }
 
 }  // namespace

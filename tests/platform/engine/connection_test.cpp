@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/engine/connection.h"
+#include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
 #include "platform/engine/handle_table.h"
 #include "platform/rtl/exceptions.h"
@@ -108,11 +110,9 @@ TEST(Catalog, LookupsFollowTheSchemaAndHoldNoLock) {
   // Another connection can check the whole log into the file: no lookup keeps a reader open.
   b->Execute(u"INSERT INTO t (a) VALUES ('x')");
   EXPECT_EQ(columns("t"), "main:t a@1 b@4 c@8 /10");
-  {
-    Statement checkpoint = b->Prepare(u"PRAGMA wal_checkpoint(TRUNCATE)");
-    ASSERT_TRUE(checkpoint.Step());
-    EXPECT_EQ(checkpoint.ColumnInt(0), 0);  // not blocked by a reader
-  }
+  // (A client may not checkpoint: the server's own handle does.)
+  EXPECT_EQ(sqlite3_wal_checkpoint_v2(b->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK)
+      << "blocked by a reader";
   b->Execute(u"DROP TABLE t");
   EXPECT_EQ(columns("t"), "<none>");
   a->Execute(u"DROP TABLE #t");
@@ -160,4 +160,53 @@ TEST(Connection, RepeatedWritesFollowTheSchemaAndFailAsBefore) {
   Statement st = a->Prepare(u"SELECT typeof(z) || a FROM k");
   ASSERT_TRUE(st.Step());
   EXPECT_EQ(st.ColumnText(0), "nullx");
+}
+
+// The guard sits on the handle itself, so a statement that never passes the dialect (sent by the
+// library, or in a form the dialect does not look into) is refused as well.
+TEST(ConnectionGuard, TheHandleRefusesWhatActsBeyondItsConnection) {
+  TempDir dir;
+  auto conn = Connection::Open(dir.File("g.db"));
+  const std::string other = dir.File("other.db");
+  struct Case {
+    std::string sql;
+    bool refused;
+  } cases[] = {
+      {"ATTACH DATABASE '" + other + "' AS x", true},
+      {"EXPLAIN ATTACH DATABASE '" + other + "' AS x", true},
+      {"PRAGMA hard_heap_limit = 100000", true},
+      {"SELECT * FROM pragma_soft_heap_limit", true},
+      {"EXPLAIN PRAGMA soft_heap_limit = 100000", true},
+      {"PRAGMA wal_checkpoint(TRUNCATE)", true},
+      {"PRAGMA mmap_size = 0", true},
+      {"PRAGMA temp.max_page_count = 1", true},
+      {"SELECT load_extension('" + dir.File("x.so") + "')", true},
+      // What a client may do on its own connection.
+      {"PRAGMA foreign_keys = ON", false},
+      {"PRAGMA main.max_page_count = 100000", false},
+      {"PRAGMA temp_store = FILE", false},
+      {"PRAGMA journal_mode", false},
+      {"SELECT * FROM pragma_table_info('sqlite_master')", false},
+      {"PRAGMA temp.table_xinfo(sqlite_temp_master)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    char* error = nullptr;
+    int rc = sqlite3_exec(conn->db(), c.sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    TakeRefusal();
+    if (c.refused) {
+      EXPECT_NE(rc, SQLITE_OK);
+      EXPECT_NE(message.find("not authorized"), std::string::npos) << message;
+    } else {
+      EXPECT_EQ(rc, SQLITE_OK) << message;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+  EXPECT_EQ(sqlite3_soft_heap_limit64(-1), 0);
+  // Whatever got through must not stay for the other tests of this process.
+  sqlite3_hard_heap_limit64(0);
+  sqlite3_soft_heap_limit64(0);
 }
