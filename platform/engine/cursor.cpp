@@ -231,17 +231,17 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
   for (size_t i = 0; i < table_.columns.size(); ++i) st.ColumnInto(int(i) + 2, row.values[i]);
 }
 
-int Cursor::ReadRows(Statement& st, int limit) {
+int Cursor::ReadRows(Statement& st, int limit, size_t at) {
   DropAhead();
-  size_t n = 0;
-  while (n < size_t(limit) && st.Step()) {
+  size_t n = at;
+  while (n < at + size_t(limit) && st.Step()) {
     if (n == ahead_.size()) ahead_.emplace_back();
     ReadRow(st, ahead_[n]);
     ++n;
   }
   st.Reset();
   ahead_count_ = n;  // only now: a failed read leaves nothing read ahead
-  return int(n);
+  return int(n - at);
 }
 
 bool Cursor::Deliver(Dir dir, bool at_end, CursorRow& out) {
@@ -303,17 +303,17 @@ bool Cursor::Ends(Dir dir, CursorRow& out) {
 bool Cursor::First(CursorRow& out) { return Ends(Dir::kForward, out); }
 bool Cursor::Last(CursorRow& out) { return Ends(Dir::kBackward, out); }
 
-std::string Cursor::StepSql(Dir dir, const std::string& also) const {
+std::string Cursor::StepSql(Dir dir, bool same_key, const std::string& also) const {
   bool up = (dir == Dir::kForward) != descending_;
   std::string cmp = up ? " > " : " < ";
   std::string where = " WHERE " + Conditions(true, true, up ? RangeEnds::kUpper : RangeEnds::kLower) + also;
   if (!tag_) return SelectFrom() + where + " AND rowid" + cmp + ":r" + OrderBy(dir) + " LIMIT :n";
-  // One statement, two index ranges: the rest of the current key (in record order, so the
-  // index is read as it lies), then the keys after it. A row-value comparison cannot be
-  // matched against an expression index.
-  return "SELECT * FROM (" + SelectFrom() + where + " AND " + key_sql_ + " = :k AND rowid" + cmp + ":r ORDER BY rowid" +
-         (up ? "" : " DESC") + " LIMIT :n) UNION ALL SELECT * FROM (" + SelectFrom() + where + " AND " + key_sql_ +
-         cmp + ":k" + OrderBy(dir) + " LIMIT :n) LIMIT :n";
+  // The rest of the current key in record order, so that the index is read as it lies; a
+  // row-value comparison cannot be matched against an expression index.
+  if (same_key)
+    return SelectFrom() + where + " AND " + key_sql_ + " = :k AND rowid" + cmp + ":r ORDER BY rowid" +
+           (up ? "" : " DESC") + " LIMIT :n";
+  return SelectFrom() + where + " AND " + key_sql_ + cmp + ":k" + OrderBy(dir) + " LIMIT :n";
 }
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
@@ -339,14 +339,23 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   // dropped for a write. A walk that writes between its steps (filling one table from another)
   // reads one row at a time; a bigger batch would be read and dropped at every step.
   batch_ = ahead_changes_ != conn_->ChangeCount() ? 1 : std::min(kMaxBatch, std::max(4, batch_ * 4));
-  Statement& st = extra.empty()
-                      ? Shaped(dir == Dir::kForward ? kStepFwd : kStepBack, [&] { return StepSql(dir, ""); })
-                      : Prepared(StepSql(dir, " AND (" + extra + ")"));
-  BindConditions(st, true);
-  BindNamed(st, ":r", from.rowid);
-  if (tag_) BindNamed(st, ":k", from.key_known ? from.key : written_key);
-  BindNamed(st, ":n", batch_);
-  int n = ReadRows(st, batch_);
+  const std::string also = extra.empty() ? std::string() : " AND (" + extra + ")";
+  const bool forward = dir == Dir::kForward;
+  // In index order two statements: the rest of the current key, then the keys after it (as
+  // one UNION ALL, SQLite ran both ranges through a co-routine at every step).
+  int n = 0;
+  for (bool same_key : {true, false}) {
+    if (same_key && !tag_) continue;
+    Statement& st = !extra.empty() ? Prepared(StepSql(dir, same_key, also))
+                    : same_key     ? Shaped(forward ? kStepSameFwd : kStepSameBack, [&] { return StepSql(dir, true, ""); })
+                                   : Shaped(forward ? kStepFwd : kStepBack, [&] { return StepSql(dir, false, ""); });
+    BindConditions(st, true);
+    BindNamed(st, ":r", from.rowid);
+    if (tag_) BindNamed(st, ":k", from.key_known ? from.key : written_key);
+    BindNamed(st, ":n", batch_ - n);
+    n += ReadRows(st, batch_ - n, size_t(n));
+    if (n == batch_) break;
+  }
   return Deliver(dir, n < batch_, out);
 }
 

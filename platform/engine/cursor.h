@@ -113,7 +113,7 @@ class Cursor {
  private:
   enum class Dir { kForward, kBackward };
   // Statements reused for as long as the order, filter and scope shape stay.
-  enum Shape { kFirstFwd, kFirstBack, kStepFwd, kStepBack, kSeekShape, kFetchShape, kQualifiedShape, kKeyShape, kShapes };
+  enum Shape { kFirstFwd, kFirstBack, kStepSameFwd, kStepSameBack, kStepFwd, kStepBack, kSeekShape, kFetchShape, kQualifiedShape, kKeyShape, kShapes };
   struct WriteStatement {
     bool insert;
     bool returning;
@@ -137,8 +137,9 @@ class Cursor {
   /// REQUIRES: as for Prepared.
   Statement& Shaped(Shape shape, const std::function<std::string()>& sql);
   std::string SelectFrom() const;
-  /// Reads up to `limit` rows of the prepared, bound query as the new rows read ahead.
-  int ReadRows(Statement& st, int limit);
+  /// Reads up to `limit` rows of the prepared, bound query as the new rows read ahead, after
+  /// the first `at` rows read ahead (which stay); answers how many it read.
+  int ReadRows(Statement& st, int limit, size_t at = 0);
   // Which ends of the filter's key range a statement states: a step or seek searches from its
   // own position and needs only the end it walks towards.
   enum class RangeEnds { kNone, kBoth, kLower, kUpper };
@@ -155,7 +156,8 @@ class Cursor {
   uint32_t FileVersion() const;
   /// Whether the file is still at `version`; starts a read of the file to learn of commits.
   bool FileStillAt(uint32_t version);
-  std::string StepSql(Dir dir, const std::string& also) const;
+  /// The step from a position: in index order either the rest of its key or the keys after it.
+  std::string StepSql(Dir dir, bool same_key, const std::string& also) const;
   bool Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra = "");
   /// The cached statement of `sql`, reset. The reference is valid until the next call of
   /// Prepared or Shaped, which may empty the cache.
