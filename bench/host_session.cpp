@@ -32,3 +32,16 @@ void HostSession::PrepareCall(const std::string& input_columns, const std::strin
   conn_->ExecuteUtf8("CREATE TEMP TABLE __output (" + output_columns + ")");
   conn_->ExecuteUtf8("CREATE TEMP TABLE __error (code Integer, message Memo)");
 }
+
+void HostSession::PrepareCallBound(const std::string& input_column, std::string_view value, bool blob,
+                                   const std::string& output_columns) {
+  PrepareCall("", "", output_columns);
+  conn_->ExecuteUtf8("DROP TABLE temp.__input");
+  conn_->ExecuteUtf8("CREATE TEMP TABLE __input (" + input_column + ")");
+  qb::engine::Statement st(conn_->db(), "INSERT INTO temp.__input VALUES (?1)");
+  if (blob)
+    st.BindBlob(1, value.data(), value.size());
+  else
+    st.BindText(1, value);
+  st.Run();
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/dm.h"
 #include "platform/engine/connection.h"
@@ -25,6 +26,10 @@ class HostSession {
   /// Remakes the per-call tables; `input_columns` empty makes a dummy input row.
   void PrepareCall(const std::string& input_columns, const std::string& input_values,
                    const std::string& output_columns);
+  /// The same with one input column whose value is bound as the server binds it: the bytes as a
+  /// blob (`blob`) or as UTF-8 text.
+  void PrepareCallBound(const std::string& input_column, std::string_view value, bool blob,
+                        const std::string& output_columns);
 
  private:
   static constexpr uint32_t kId = 1;

@@ -2,10 +2,16 @@
 // 1 MB RTF document against the RTF reader alone on the same bytes, so the call frame, the blob
 // read, the plain text and the #Langtext row must cost little beside the reading itself.
 // setlangtext_growth: SetLangText of a 1 MB text against a 100 kB one, which must grow linearly.
+// langtext_size_growth and setlangtext_size_growth: the same calls at 100 MB against 10 MB, where
+// every extra copy or pass over a large value shows. The inputs are built once and kept in the
+// benchmark data folder; each call's input row is bound as the server binds it.
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "bench/bench_data.h"
@@ -21,9 +27,12 @@ namespace {
 constexpr int64_t kRtfBytes = 1 << 20;
 constexpr int64_t kSmallText = 100 * 1024;
 constexpr int64_t kLargeText = 1024 * 1024;
+constexpr int64_t kTenMb = 10 << 20;
+constexpr int64_t kHundredMb = 100 << 20;
 constexpr int kRepetitions = 5;
 
 std::string DbPath() { return BenchDataPath("long_texts.db"); }
+std::string BooksPath() { return BenchDataPath("long_text_books.db"); }
 
 // A document as word processors write it: most of its bytes are formatting (paragraph and
 // character properties, revision ids), about a quarter is text, with umlauts as \'hh, and a
@@ -44,43 +53,72 @@ std::string Document(int64_t bytes) {
   return rtf + "}";
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char* d = "0123456789ABCDEF";
-  std::string hex = "X'";
-  for (unsigned char c : bytes) {
-    hex += d[c >> 4];
-    hex += d[c & 15];
-  }
-  return hex + "'";
+// Plain text with line ends and apostrophes, `bytes` long in UTF-8.
+std::string PlainText(int64_t bytes) {
+  std::string text;
+  for (int i = 0; int64_t(text.size()) < bytes; ++i)
+    text += "Position " + std::to_string(i) + ": it's Stahltr\xc3\xa4ger, verzinkt\r\n";
+  text.resize(size_t(bytes));
+  while (text.back() & 0x80) text.back() = 'x';
+  return text;
 }
 
-// Plain text with line ends and apostrophes, `chars` long.
-std::string PlainText(int64_t chars) {
-  std::string text;
-  for (int i = 0; int64_t(text.size()) < chars; ++i)
-    text += "Position " + std::to_string(i) + ": it''s Stahltr\xc3\xa4ger, verzinkt\r\n";
-  text.resize(size_t(chars));
-  if (text.back() == '\'' || (text.back() & 0x80)) text.back() = 'x';
-  return "'" + text + "'";
+std::string RtfName(int64_t bytes) { return "rtf/" + std::to_string(bytes); }
+std::string TextName(int64_t bytes) { return "text/" + std::to_string(bytes); }
+
+// The inputs of every size, made once.
+void BuildBooks() {
+  BuildOnce(BooksPath(), [](const std::string& tmp) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(tmp.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot make " + tmp);
+    sqlite3_exec(db, "CREATE TABLE book (name TEXT PRIMARY KEY, value BLOB)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO book VALUES (?1, ?2)", -1, &st, nullptr);
+    auto put = [&](const std::string& name, const std::string& value) {
+      sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_blob64(st, 2, value.data(), value.size(), SQLITE_STATIC);
+      if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+      sqlite3_reset(st);
+    };
+    for (int64_t n : {kRtfBytes, kTenMb, kHundredMb}) put(RtfName(n), Document(n));
+    for (int64_t n : {kSmallText, kLargeText, kTenMb, kHundredMb}) put(TextName(n), PlainText(n));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  });
+}
+
+std::string Book(const std::string& name) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(BooksPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT value FROM book WHERE name = ?1", -1, &st, nullptr);
+  sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  std::string value;
+  if (sqlite3_step(st) == SQLITE_ROW)
+    value.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  if (value.empty()) throw std::runtime_error("no " + name + " in " + BooksPath());
+  return value;
 }
 
 void BM_Reader(benchmark::State& state) {
-  const std::string rtf = Document(state.range(0));
+  const std::string rtf = Book(RtfName(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(ReadRtf(rtf));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rtf.size()));
 }
 
 void BM_GetTextFromRTF(benchmark::State& state) {
-  const String rtf = AnsiToString(Document(state.range(0)));
+  const String rtf = AnsiToString(Book(RtfName(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(GetTextFromRTF(rtf));
 }
 
 void BM_GetLangText(benchmark::State& state) {
   HostSession session(DbPath());
-  const std::string blob = Hex(Document(state.range(0)));
+  const std::string blob = Book(RtfName(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    session.PrepareCall("RTFData Blob", blob, "Res Char(10)");
+    session.PrepareCallBound("RTFData Blob", blob, true, "Res Char(10)");
     state.ResumeTiming();
     uint32_t rows = 0;
     if (GetLangText(session.id(), session.handle(), &rows) != 0) state.SkipWithError("GetLangText failed");
@@ -91,10 +129,10 @@ void BM_GetLangText(benchmark::State& state) {
 
 void BM_SetLangText(benchmark::State& state) {
   HostSession session(DbPath());
-  const std::string text = PlainText(state.range(0));
+  const std::string text = Book(TextName(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    session.PrepareCall("Text Memo", text, "Res Memo");
+    session.PrepareCallBound("Text Memo", text, false, "Res Memo");
     state.ResumeTiming();
     uint32_t rows = 0;
     if (SetLangText(session.id(), session.handle(), &rows) != 0) state.SkipWithError("SetLangText failed");
@@ -109,9 +147,9 @@ void Register() {
   Repeated(benchmark::RegisterBenchmark("BM_GetTextFromRTF", BM_GetTextFromRTF), kRepetitions)
       ->Arg(kRtfBytes)->Unit(benchmark::kMillisecond);
   Repeated(benchmark::RegisterBenchmark("BM_GetLangText", BM_GetLangText), kRepetitions)
-      ->Arg(kRtfBytes)->Unit(benchmark::kMillisecond);
+      ->Arg(kRtfBytes)->Arg(kTenMb)->Arg(kHundredMb)->Unit(benchmark::kMillisecond);
   Repeated(benchmark::RegisterBenchmark("BM_SetLangText", BM_SetLangText), kRepetitions)
-      ->Arg(kSmallText)->Arg(kLargeText)->Unit(benchmark::kMillisecond);
+      ->Arg(kSmallText)->Arg(kLargeText)->Arg(kTenMb)->Arg(kHundredMb)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -121,6 +159,7 @@ int main(int argc, char** argv) {
       argc, argv,
       [] {
         std::filesystem::remove(DbPath());
+        BuildBooks();
         Register();
       },
       [](FigureReporter& r) {
@@ -128,6 +167,10 @@ int main(int argc, char** argv) {
                          r.time[Arg("BM_Reader", kRtfBytes)], 1.5);
         ok = Figure("setlangtext_growth", r.time[Arg("BM_SetLangText", kLargeText)],
                     r.time[Arg("BM_SetLangText", kSmallText)], 12.0) && ok;
+        ok = Figure("langtext_size_growth", r.time[Arg("BM_GetLangText", kHundredMb)],
+                    r.time[Arg("BM_GetLangText", kTenMb)], 11.0) && ok;
+        ok = Figure("setlangtext_size_growth", r.time[Arg("BM_SetLangText", kHundredMb)],
+                    r.time[Arg("BM_SetLangText", kTenMb)], 11.0) && ok;
         return ok;
       });
 }
