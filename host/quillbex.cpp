@@ -77,6 +77,27 @@ uint32_t Shutdown(uint32_t ulConnectionID, uint64_t) {
   }
 }
 
+namespace {
+
+// "insert into #langtext Values (" + QuotedStr(text) + ")", with the text bound instead of
+// quoted: a document is neither quoted nor read back out of a statement. A text holding a NUL
+// goes as the statement, which ends at the NUL and fails as before.
+void InsertLangtext(Tdm1& dm, const String& text) {
+  if (text.find(u'\0') != String::npos) {
+    std::string insert = "insert into #langtext Values (";
+    AppendQuotedUtf8(insert, text);
+    insert += ')';
+    dm.DataConn->Engine().ExecuteUtf8(insert);
+    return;
+  }
+  const std::string utf8 = StringToUtf8(text);
+  auto insert = dm.DataConn->Engine().Prepare(u"insert into #langtext Values (?)");
+  insert.BindTextInPlace(1, utf8);
+  insert.Run();
+}
+
+}  // namespace
+
 uint32_t GetInterfaceVersion() { return 3; }
 
 uint32_t GetOpData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
@@ -102,12 +123,7 @@ uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           String text = dm.GetLangTextFromVariant(dm.tblInput.get());
           dm.tblInput->Close();
           WriteSingleValue(dm, kLangTextMarker);
-          // Quoted straight into the statement's UTF-8: the statement Execute would run, without
-          // a wide copy of the text to convert.
-          std::string insert = "insert into #langtext Values (";
-          AppendQuotedUtf8(insert, text);
-          insert += ')';
-          dm.DataConn->Engine().ExecuteUtf8(insert);
+          InsertLangtext(dm, text);
         },
         [&] { WriteSingleValue(dm, u""); });
     return 1u;
