@@ -393,6 +393,32 @@ void BM_ScopeTagWalk(benchmark::State& state) {
   WalkAccount(state, *t);
 }
 
+// Not a figure: ten accounts (500 rows) walked in NAME order under a filter that bounds KONTO's
+// key, with a row written to another table between the steps, as procedures fill one table
+// from another. The walk reads the records from KONTO's range and must not grow with the table.
+void BM_FilterSetWalk(benchmark::State& state) {
+  auto& f = FixtureFor(state.range(0));
+  f.conn.Execute(u"CREATE TABLE IF NOT EXISTS #SETWALK (NAME Char(20))");
+  auto t = f.Table(u"NAME");
+  t->SetFilter(u"KONTO = '" + Utf8ToString(Konto(f.rows / kRowsPerKonto / 20)).substr(0, 7) + u"'");
+  t->SetFiltered(true);
+  auto out = f.Table(u"", u"#SETWALK");
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+      out->Append();
+      out->FieldByName(u"NAME").SetAsString(t->FieldByName(u"NAME").AsString());
+      out->Post();
+      ++rows;
+    }
+    state.PauseTiming();
+    f.conn.Execute(u"DELETE FROM #SETWALK");
+    state.ResumeTiming();
+  }
+  if (rows != 10 * kRowsPerKonto) state.SkipWithError("the walk met the wrong rows");
+}
+
 // ---- open items: scope, seek, append and load against plain SQLite on the same connection
 
 // Per row of an item table the text of each column; the engine gets them as Strings and
@@ -668,6 +694,8 @@ void Register() {
     Repeated(RegisterBenchmark("BM_ScopeChange", BM_ScopeChange)->Arg(n)->Unit(benchmark::kMicrosecond), kRepetitions);
     Repeated(RegisterBenchmark("BM_ScopeCount", BM_ScopeCount)->Arg(n)->Unit(benchmark::kMicrosecond), kRepetitions);
   }
+  for (int64_t n : {kSmall, kLarge})
+    Repeated(RegisterBenchmark("BM_FilterSetWalk", BM_FilterSetWalk)->Arg(n)->Unit(benchmark::kMicrosecond), kRepetitions);
   Repeated(RegisterBenchmark("BM_FilterTagWalk", BM_FilterTagWalk)->Arg(kLarge)->Unit(benchmark::kMicrosecond),
            kRepetitions);
   Repeated(RegisterBenchmark("BM_ScopeTagWalk", BM_ScopeTagWalk)->Arg(kLarge)->Unit(benchmark::kMicrosecond),
@@ -813,6 +841,14 @@ int ShowPlans() {
     for (t->Last(); !t->Bof(); t->Prior()) {
     }
     t->RecordCount();
+    // In the order of tag NAME the filter bounds KONTO's key, not the order's: the records it
+    // admits are read from KONTO's range once and walked by their record numbers.
+    t->SetIndexName(u"NAME");
+    t->SetFilter(u"KONTO = '0000001'");
+    for (t->First(); !t->Eof(); t->Next()) {
+    }
+    for (t->Last(); !t->Bof(); t->Prior()) {
+    }
     t->SetFiltered(false);
   });
   sqls.push_back(BaselineSql(f));
@@ -865,6 +901,9 @@ int main(int argc, char** argv) {
   if (t[Arg("BM_SqliteSeek", kSmall)] > 0)
     std::printf("info sqlite_seek_growth ratio=%.2f (plain SQLite, the same keys, for comparison)\n",
                 t[Arg("BM_SqliteSeek", kLarge)] / t[Arg("BM_SqliteSeek", kSmall)]);
+  if (t[Arg("BM_FilterSetWalk", kSmall)] > 0)
+    std::printf("info filter_set_walk_growth ratio=%.2f (500 rows walked through another tag's range, 1,000,000 / 10,000 rows)\n",
+                t[Arg("BM_FilterSetWalk", kLarge)] / t[Arg("BM_FilterSetWalk", kSmall)]);
   bool ok = true;
   const std::string walk = Arg("BM_TableWalk", kLarge), base = Arg("BM_SqliteWalk", kLarge);
   // Both walks must have seen the same rows, or the ratio compares different work.

@@ -1,9 +1,11 @@
 #include "platform/engine/connection.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/engine/connection_guard.h"
@@ -72,7 +74,37 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
   RegisterStorageFunctions(conn->db_, conn->date_format_);
   GuardConnection(db);
+  sqlite3_update_hook(db, &Connection::OnUpdate, conn.get());
+  sqlite3_rollback_hook(db, &Connection::OnRollback, conn.get());
   return conn;
+}
+
+void Connection::OnUpdate(void* self, int, const char* schema, const char* table, sqlite3_int64) {
+  auto* c = static_cast<Connection*>(self);
+  ++c->hooked_;
+  const bool temporary = std::strcmp(schema, "temp") == 0;
+  for (auto& t : c->table_changes_)
+    if (t.temporary == temporary && t.name == table) {
+      ++t.changes;
+      return;
+    }
+  c->table_changes_.push_back({temporary, table, 1});
+}
+
+void Connection::OnRollback(void* self) { ++static_cast<Connection*>(self)->epoch_; }
+
+Connection::TableVersion Connection::TableVersionOf(bool temporary, std::string_view table) {
+  // SQLite counts the rows of every finished statement, triggers included, as the hook sees
+  // them; rows it counted beyond those the hook saw were changed unseen.
+  const int64_t unhooked = sqlite3_total_changes64(db_) - hooked_;
+  if (unhooked != unhooked_) {
+    unhooked_ = unhooked;
+    ++epoch_;
+  }
+  for (const auto& t : table_changes_)
+    if (t.temporary == temporary && ::strcasecmp(t.name.c_str(), std::string(table).c_str()) == 0)
+      return {epoch_, t.changes};
+  return {epoch_, 0};
 }
 
 Connection::Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), catalog_(db) {}

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/engine/catalog.h"
 #include "platform/engine/date_format_setting.h"
@@ -49,6 +50,16 @@ class Connection {
   /// Grows with every row this connection changes; cursors compare it to drop read-ahead rows.
   int64_t ChangeCount() const { return sqlite3_total_changes64(db_); }
 
+  /// What this connection has changed in one table, as far as its own writes go (other
+  /// connections' commits show in the file's data version). Equal versions of a table mean no
+  /// row of it changed in between.
+  struct TableVersion {
+    int64_t epoch = -1;
+    int64_t changes = 0;
+    bool operator==(const TableVersion&) const = default;
+  };
+  TableVersion TableVersionOf(bool temporary, std::string_view table);
+
   /// The client engine's date format for this connection (AdsSetDateFormat); date texts in
   /// SQL are read by it. German day-month-year until set otherwise, as the application writes
   /// its dates.
@@ -74,6 +85,21 @@ class Connection {
   DateFormatSetting date_format_;
   std::recursive_mutex mutex_;
   std::unordered_map<std::string, Statement> kept_writes_;
+
+  // Rows changed per table, counted by SQLite's update hook. The hook misses rows a table loses
+  // at once (DELETE without WHERE) and rows a rollback brings back or takes away: those move
+  // the epoch, which stands for a change of every table.
+  static void OnUpdate(void* self, int op, const char* schema, const char* table, sqlite3_int64 rowid);
+  static void OnRollback(void* self);
+  struct TableChanges {
+    bool temporary;
+    std::string name;
+    int64_t changes;
+  };
+  std::vector<TableChanges> table_changes_;
+  int64_t hooked_ = 0;          // rows the hook saw
+  int64_t unhooked_ = 0;        // rows SQLite counted beyond them when last asked
+  int64_t epoch_ = 0;
 };
 
 }  // namespace qb::engine

@@ -20,6 +20,15 @@ constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 // Appended to a text, an exclusive upper end for every text that starts with it: no byte of
 // UTF-8 is 0xFF.
 constexpr char kAfterAll[] = "\xFF";
+// The most records a filter set keeps.
+constexpr size_t kMaxFilterSet = size_t(1) << 16;
+
+void BindNamed(Statement& st, const char* name, int64_t value) {
+  if (int i = st.ParamIndex(name)) st.BindInt(i, value);
+}
+void BindNamed(Statement& st, const char* name, const std::string& value) {
+  if (int i = st.ParamIndex(name)) st.BindText(i, value);
+}
 
 }  // namespace
 
@@ -31,6 +40,7 @@ void Cursor::Reshaped() {
   for (auto& s : shaped_) s.fill(nullptr);
   DropAhead();
   ends_memo_.reset();
+  set_.reset();
 }
 
 void Cursor::SetNaturalOrder() {
@@ -90,24 +100,34 @@ void Cursor::FilterRange() {
   range_hi_.reset();
   range_key_sql_.clear();
   range_exact_ = false;
+  range_of_other_ = false;
   if (filter_sql_.empty() || filter_starts_.empty()) return;
+  String start;
   if (tag_) {
-    String start = xbase::ImpliedKeyStart(key_leads_, filter_starts_);
-    if (start.empty()) return;
+    start = xbase::ImpliedKeyStart(key_leads_, filter_starts_);
     if (key_width_ > 0 && start.size() > size_t(key_width_)) start.resize(size_t(key_width_));
     range_key_sql_ = key_sql_;
-    range_lo_ = StringToUtf8(start);
-    range_hi_ = *range_lo_ + kAfterAll;
-    return;
-  }
-  if (auto pinned = PinnedTag()) {
+  } else if (auto pinned = BoundedTag(true)) {
     range_key_sql_ = std::move(pinned->first);
     range_lo_ = StringToUtf8(pinned->second);
     range_exact_ = true;
+    return;
   }
+  // Keys the set orders byte by byte: a plain column as key compares by its collation.
+  if (start.empty() && !(tag_ && key_sql_[0] == '"')) {
+    if (auto bounded = BoundedTag(false)) {
+      range_key_sql_ = std::move(bounded->first);
+      start = std::move(bounded->second);
+      range_of_other_ = true;
+    }
+  }
+  if (start.empty()) return;
+  range_lo_ = StringToUtf8(start);
+  range_hi_ = *range_lo_ + kAfterAll;
 }
 
-std::optional<std::pair<std::string, String>> Cursor::PinnedTag() const {
+std::optional<std::pair<std::string, String>> Cursor::BoundedTag(bool whole) const {
+  std::optional<std::pair<std::string, String>> best;
   for (const IndexTag& tag : conn_->catalog().Tags(table_)) {
     // A tag with a FOR condition indexes only some records.
     if (!tag.condition.empty()) continue;
@@ -115,12 +135,73 @@ std::optional<std::pair<std::string, String>> Cursor::PinnedTag() const {
       IndexKeySql key = TranslateIndexKey(table_, tag);
       xbase::Expression expr(Utf8ToString(tag.expression), SchemaOf(table_));
       String start = xbase::ImpliedKeyStart(xbase::KeyLeadingFields(expr), filter_starts_);
-      if (!start.empty() && start.size() == size_t(key.key_width)) return std::make_pair(key.key_sql, start);
+      if (key.key_width > 0 && start.size() > size_t(key.key_width)) start.resize(size_t(key.key_width));
+      if (start.empty() || (whole && start.size() != size_t(key.key_width))) continue;
+      if (!best || start.size() > best->second.size()) best = std::make_pair(key.key_sql, std::move(start));
     } catch (const EADSDatabaseError&) {
       // A tag this engine cannot read answers nothing here; ordering by it reports the error.
     }
   }
-  return std::nullopt;
+  return best;
+}
+
+bool Cursor::CurrentSet() {
+  const Connection::TableVersion version = conn_->TableVersionOf(table_.temporary, table_.name);
+  if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return !set_->too_large;
+  set_.reset();
+  Statement& st = Prepared("SELECT rowid, " + std::string(tag_ ? key_sql_ : "''") + " FROM " + table_.SqlName() +
+                           " WHERE " + Conditions(true, true, RangeEnds::kBoth, true) + " LIMIT :n");
+  BindConditions(st, true);
+  BindNamed(st, ":n", int64_t(kMaxFilterSet) + 1);
+  FilterSet set;
+  while (st.Step()) {
+    if (set.entries.size() == kMaxFilterSet) {
+      set.too_large = true;
+      set.entries.clear();
+      break;
+    }
+    set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
+  }
+  st.Reset();
+  std::sort(set.entries.begin(), set.entries.end());
+  // The versions the read saw: nothing of the connection ran since.
+  set.table_version = conn_->TableVersionOf(table_.temporary, table_.name);
+  set.file_version = FileVersion();
+  set_ = std::move(set);
+  return !set_->too_large;
+}
+
+bool Cursor::DeliverFromSet(size_t at, bool up, Dir dir, CursorRow& out) {
+  DropAhead();
+  const auto& entries = set_->entries;
+  Statement& st = Shaped(kFetchShape, [&] { return SelectFrom() + " WHERE rowid = :r"; });
+  size_t n = 0;
+  size_t i = at;
+  for (; n < size_t(batch_) && (up ? i < entries.size() : i > 0); up ? ++i : --i) {
+    BindNamed(st, ":r", entries[up ? i : i - 1].second);
+    if (st.Step()) {
+      if (n == ahead_.size()) ahead_.emplace_back();
+      ReadRow(st, ahead_[n++]);
+    }
+    st.Reset();
+  }
+  ahead_count_ = n;
+  return Deliver(dir, up ? i == entries.size() : i == 0, out);
+}
+
+bool Cursor::EndsFromSet(Dir dir, CursorRow& out) {
+  const bool up = (dir == Dir::kForward) != descending_;
+  return DeliverFromSet(up ? 0 : set_->entries.size(), up, dir, out);
+}
+
+bool Cursor::StepInSet(const CursorRow& from, const std::string& from_key, Dir dir, CursorRow& out) {
+  const bool up = (dir == Dir::kForward) != descending_;
+  const auto& entries = set_->entries;
+  const std::pair<std::string, int64_t> here(tag_ ? from_key : std::string(), from.rowid);
+  // Up: the first entry after the record; down: the entries before it, counted from their end.
+  const auto at = up ? std::upper_bound(entries.begin(), entries.end(), here)
+                     : std::lower_bound(entries.begin(), entries.end(), here);
+  return DeliverFromSet(size_t(at - entries.begin()), up, dir, out);
 }
 
 std::string Cursor::NormalKey(const std::string& text) const {
@@ -134,6 +215,7 @@ void Cursor::SetScope(std::optional<std::string> lo, std::optional<std::string> 
   hi_ = hi ? std::optional<std::string>(NormalKey(*hi) + kKeyMax) : std::nullopt;
   DropAhead();
   ends_memo_.reset();
+  set_.reset();
 }
 
 bool Cursor::OutsideScope(const CursorRow& row) const {
@@ -142,11 +224,13 @@ bool Cursor::OutsideScope(const CursorRow& row) const {
   return (lo_ && row.key < *lo_) || (hi_ && row.key > *hi_);
 }
 
-std::string Cursor::Conditions(bool filter, bool scope, RangeEnds range) const {
+std::string Cursor::Conditions(bool filter, bool scope, RangeEnds range, bool any_range) const {
   std::string w = "1";
   if (!cond_sql_.empty()) w += " AND (" + cond_sql_ + ")";
   if (filter && !filter_sql_.empty()) w += " AND (" + filter_sql_ + ")";
-  if (filter && range_lo_ && range_exact_) {
+  // Another tag's range in a walk's statement would have SQLite sort the range at every step.
+  if (range_of_other_ && !any_range) {
+  } else if (filter && range_lo_ && range_exact_) {
     if (range != RangeEnds::kNone) w += " AND " + range_key_sql_ + " = :flo";
   } else if (filter && range_lo_) {
     if (range == RangeEnds::kBoth || range == RangeEnds::kLower) w += " AND " + range_key_sql_ + " >= :flo";
@@ -198,17 +282,6 @@ Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) 
   slot = &st;
   return st;
 }
-
-namespace {
-
-void BindNamed(Statement& st, const char* name, int64_t value) {
-  if (int i = st.ParamIndex(name)) st.BindInt(i, value);
-}
-void BindNamed(Statement& st, const char* name, const std::string& value) {
-  if (int i = st.ParamIndex(name)) st.BindText(i, value);
-}
-
-}  // namespace
 
 std::string Cursor::SelectFrom() const { return "SELECT " + select_list_ + " FROM " + table_.SqlName(); }
 
@@ -277,6 +350,7 @@ bool Cursor::FileStillAt(uint32_t version) {
 
 bool Cursor::Ends(Dir dir, CursorRow& out) {
   batch_ = lo_ || hi_ ? kScopeBatch : 1;
+  if (range_of_other_ && CurrentSet()) return EndsFromSet(dir, out);
   if (ends_memo_ && ends_memo_->dir == dir && ends_memo_->changes == conn_->ChangeCount() &&
       FileStillAt(ends_memo_->version)) {
     DropAhead();
@@ -339,6 +413,8 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   // dropped for a write. A walk that writes between its steps (filling one table from another)
   // reads one row at a time; a bigger batch would be read and dropped at every step.
   batch_ = ahead_changes_ != conn_->ChangeCount() ? 1 : std::min(kMaxBatch, std::max(4, batch_ * 4));
+  if (extra.empty() && range_of_other_ && CurrentSet())
+    return StepInSet(from, from.key_known ? from.key : written_key, dir, out);
   const std::string also = extra.empty() ? std::string() : " AND (" + extra + ")";
   const bool forward = dir == Dir::kForward;
   // In index order two statements: the rest of the current key, then the keys after it (as
@@ -424,7 +500,8 @@ bool Cursor::Seek(const std::string& key_text, bool soft, CursorRow& out, bool& 
 }
 
 int64_t Cursor::Count(bool respect_filter, bool respect_scope) {
-  Statement& st = Prepared("SELECT count(*) FROM " + table_.SqlName() + " WHERE " + Conditions(respect_filter, respect_scope));
+  Statement& st = Prepared("SELECT count(*) FROM " + table_.SqlName() + " WHERE " +
+                           Conditions(respect_filter, respect_scope, RangeEnds::kBoth, true));
   BindConditions(st, respect_scope);
   st.Step();
   int64_t n = st.ColumnInt(0);

@@ -20,6 +20,15 @@
 // record order. The filter itself stays in the statements, so the records and their order are
 // those of the filter alone.
 //
+// Otherwise, when another tag's key is bounded (a tag order whose own key is not, or natural
+// order with a start that spans several keys), the index holds the records in another order
+// than the walk's. The cursor then reads the records the filter and scope admit from that
+// tag's range once, as their record numbers and keys in the current order, and walks that set,
+// reading each record by its number. The set stays while no row of the table changes (the
+// connection's table versions and the file's data version tell); a write to the table reads it
+// anew at the next move. A range of more than kMaxFilterSet records is not kept: the walk then
+// reads the order as without the tag.
+//
 // A filter without a scope may have to read far for the first or last record: when the same
 // end is read again while nothing can have changed (no write of the connection, no commit of
 // another to the file, the same order, filter and scope), the rows it read answer again.
@@ -143,10 +152,18 @@ class Cursor {
   // Which ends of the filter's key range a statement states: a step or seek searches from its
   // own position and needs only the end it walks towards.
   enum class RangeEnds { kNone, kBoth, kLower, kUpper };
-  std::string Conditions(bool filter, bool scope, RangeEnds range = RangeEnds::kBoth) const;
+  // `any_range`: also the range of a tag that is not the order's (for counts and the set).
+  std::string Conditions(bool filter, bool scope, RangeEnds range = RangeEnds::kBoth, bool any_range = false) const;
   void FilterRange();
-  /// A tag of the table whose whole key the filter pins: its key SQL and the key.
-  std::optional<std::pair<std::string, String>> PinnedTag() const;
+  /// The tag of the table whose key the filter bounds most: its key SQL and the key start.
+  /// With `whole`, only a tag whose whole key the filter pins.
+  std::optional<std::pair<std::string, String>> BoundedTag(bool whole) const;
+  /// The filter set, read anew when the table changed since; false when it holds too many.
+  bool CurrentSet();
+  /// Reads the set's records from `at` on (up: towards higher keys) as the rows read ahead.
+  bool DeliverFromSet(size_t at, bool up, Dir dir, CursorRow& out);
+  bool EndsFromSet(Dir dir, CursorRow& out);
+  bool StepInSet(const CursorRow& from, const std::string& from_key, Dir dir, CursorRow& out);
   void BindConditions(Statement& st, bool scope) const;
   using Binder = std::function<void(Statement&)>;
   /// The first row read goes to `out` (which hands its buffers over), the rest stay read ahead.
@@ -186,6 +203,17 @@ class Cursor {
   std::optional<std::string> range_lo_, range_hi_;
   std::string range_key_sql_;
   bool range_exact_ = false;
+  bool range_of_other_ = false;  // the range is another tag's than the order's: walks use the set
+
+  // The records the filter and scope admit, read from the bounding tag's range: (key in the
+  // current order, record number), ascending; the key is empty in natural order.
+  struct FilterSet {
+    std::vector<std::pair<std::string, int64_t>> entries;
+    bool too_large = false;
+    Connection::TableVersion table_version;
+    uint32_t file_version = 0;
+  };
+  std::optional<FilterSet> set_;
   std::optional<std::string> lo_, hi_;
 
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change

@@ -216,3 +216,31 @@ TEST_F(FilterTagsTest, RowsAppendedChangedAndDeletedDuringTheWalkAreMetAsByTheSc
     }
   }
 }
+
+TEST_F(FilterTagsTest, RowsARollbackTakesAwayOrBringsBackAreMetAsByTheScannedFilter) {
+  // The walk moves on between the writes and the rollback, so that it reads the table as the
+  // writes left it before the rollback undoes them.
+  for (const Order& o : {Order{u""}, Order{u"NRID"}, Order{u"NRDESC", u"    3", u"    7"}}) {
+    for (const char16_t* f : {u"ID = 'AB'", u"ID = 'ABCDEF' .AND. SUB = 'X'"}) {
+      SCOPED_TRACE(StringToUtf8(o.tag) + " / " + StringToUtf8(f));
+      Apply(*p_, o, f);
+      Apply(*q_, o, f);
+      const std::vector<int64_t> all = RecNosForward(*q_);
+      ASSERT_GE(all.size(), 6u);
+      for (TAdsTable* t : {p_.get(), q_.get()}) {
+        t->First();
+        t->Next();
+      }
+      const std::vector<int64_t> ahead = RecNosPast(all, q_->RecNo(), true);
+      conn_.Execute(u"BEGIN");
+      Both("DELETE FROM {T} WHERE rowid IN (" + std::to_string(ahead[1]) + ", " + std::to_string(ahead[3]) + ")");
+      Insert(u"ABCDEF", u"X", 5, u"ab");
+      for (TAdsTable* t : {p_.get(), q_.get()}) t->Next();
+      ASSERT_EQ(p_->RecNo(), q_->RecNo());
+      conn_.Execute(u"ROLLBACK");
+      const std::vector<int64_t> want = RecNosStepping(*q_, true);
+      EXPECT_EQ(RecNosStepping(*p_, true), want);
+      EXPECT_NE(std::find(want.begin(), want.end(), ahead[3]), want.end());
+    }
+  }
+}
