@@ -1,6 +1,7 @@
 #include "host/call_frame.h"
 
 #include <cassert>
+#include <mutex>
 
 #include "host/quillbex.h"
 #include "platform/engine/errors.h"
@@ -58,7 +59,13 @@ class CallTablesCloser {
 }  // namespace
 
 void WriteErrorRow(Tdm1& module, int64_t code, const String& message) {
-  module.DataConn->Execute(u"INSERT INTO __error VALUES ( " + IntToStr(code) + u", " + QuotedStr(message) + u" )");
+  // The message is bound rather than written as a literal: SQLite ends a statement at a NUL byte,
+  // and a message that quotes odd input may hold one.
+  qb::engine::Connection& engine = module.DataConn->Engine();
+  std::lock_guard lock(engine.mutex());
+  qb::engine::Statement row = engine.Prepare(u"INSERT INTO __error VALUES ( " + IntToStr(code) + u", ? )");
+  row.BindText(1, StringToUtf8(message));
+  row.Run();
 }
 
 uint32_t WriteErrorRowForCurrentException(Tdm1& module) {

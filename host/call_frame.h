@@ -22,7 +22,8 @@ class CurrentModuleScope {
   Tdm1* previous_;
 };
 
-/// "INSERT INTO __error VALUES ( code, 'message' )" on the module's connection.
+/// "INSERT INTO __error VALUES ( code, 'message' )" on the module's connection; the message
+/// reaches the row whole, also when it holds a NUL character.
 void WriteErrorRow(Tdm1& module, int64_t code, const String& message);
 /// The error row for whatever exception is in flight (call only inside a catch block):
 /// a driver error with its code, anything else with code 1. Answers 0 when the row was

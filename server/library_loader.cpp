@@ -9,16 +9,6 @@
 
 namespace qb::server {
 
-namespace {
-
-std::string Printable(const std::string& name) {
-  std::string out;
-  for (char c : name) out += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return out;
-}
-
-}  // namespace
-
 ProcedureLibrary::ProcedureLibrary(const std::filesystem::path& file) : file_(file) {
   if (!std::filesystem::exists(file_))
     throw ServerError(engine::kErrLibrary, fmt::format("Library file not found: {}", file_.string()));
@@ -50,7 +40,7 @@ void* ProcedureLibrary::Resolve(const std::string& name) const {
     return ServerError(engine::kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), name));
   };
   if (name.empty() || name.find('\0') != std::string::npos)
-    throw ServerError(engine::kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), Printable(name)));
+    throw ServerError(engine::kErrLibrary, fmt::format("Library {} has no export '{}'", file_.string(), name));
   ::dlerror();
   void* symbol = ::dlsym(handle_, name.c_str());
   if (!symbol) throw missing();
@@ -80,7 +70,7 @@ ProcedureFn ProcedureLibrary::Procedure(const std::string& name) const {
 std::shared_ptr<ProcedureLibrary> LibraryRegistry::Get(const std::string& name) {
   if (name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
     throw ServerError(engine::kErrLibrary, fmt::format("Invalid library name '{}': give the name of an .aep file in {}",
-                                               Printable(name), directory_.string()));
+                                               name, directory_.string()));
   std::lock_guard lock(mutex_);
   if (auto lib = loaded_[name].lock()) return lib;
   auto lib = std::make_shared<ProcedureLibrary>(directory_ / (name + ".aep"));

@@ -114,14 +114,15 @@ class Parser {
     if (Peek().text.find('\0') != std::string::npos) SyntaxError(fmt::format("{}: {} contains a NUL byte", what_, role));
     return tokens_[pos_++].text;
   }
-  int Number(std::string_view role) {
+  /// A column width (`least` 1) or number of decimals (`least` 0), as the engine's columns take them.
+  int Width(std::string_view role, int least) {
     if (Peek().kind != Token::Kind::kNumber) Expected(role);
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(Peek().text.c_str(), &end, 10);
-    if (errno || *end || v < 0 || v > 1'000'000) SyntaxError(fmt::format("{}: invalid {} '{}'", what_, role, Peek().text));
+    auto v = qb::engine::ParseColumnWidth(Peek().text, least);
+    if (!v)
+      SyntaxError(fmt::format("{}: invalid {} '{}' ({} to {})", what_, role, Peek().text, least,
+                              qb::engine::kMaxColumnWidth));
     ++pos_;
-    return int(v);
+    return *v;
   }
   void End() {
     if (IsPunct(';')) ++pos_;
@@ -157,10 +158,10 @@ ProcedureParam ParseParam(Parser& p) {
   param.type = word;
   if (p.IsPunct('(')) {
     p.Punct('(');
-    a1 = p.Number("width");
+    a1 = p.Width("width", 1);
     if (p.IsPunct(',')) {
       p.Punct(',');
-      a2 = p.Number("decimals");
+      a2 = p.Width("decimals", 0);
     }
     p.Punct(')');
     param.type += a2 >= 0 ? fmt::format("({},{})", a1, a2) : fmt::format("({})", a1);

@@ -11,10 +11,11 @@
 
 namespace qb::server {
 
-
 class ServerError : public std::runtime_error {
  public:
-  ServerError(int64_t code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  /// A NUL byte in `message` shows as \0: the message is a C string from here on, and the client
+  /// reads all of it.
+  ServerError(int64_t code, const std::string& message);
   int64_t code() const { return code_; }
 
  private:

@@ -100,6 +100,17 @@ int RecordWidth(const ColumnType& c) {
   return c.width;
 }
 
+std::optional<int> ParseColumnWidth(std::string_view text, int least) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < least || value > kMaxColumnWidth) return std::nullopt;
+  return value;
+}
+
 std::optional<ColumnType> ColumnTypeFromSql(std::string_view name, int arg1, int arg2) {
   auto type = TypeByName(Upper(name));
   if (!type) return std::nullopt;

@@ -38,6 +38,15 @@ bool IsFixedText(AdsType type);
 /// Bytes the type takes in a record (the record length sums them).
 int RecordWidth(const ColumnType& column);
 
+/// The widest column the engine holds: 65530 characters (bytes for the byte types, digits for
+/// numbers), as the xBase family's tables.
+inline constexpr int kMaxColumnWidth = 65530;
+
+/// A width or number of decimals as written in a column type ("8000"): a whole number from
+/// `least` (1 for widths, 0 for decimals) to kMaxColumnWidth; nullopt for anything else, such as
+/// 0, a sign, a fraction or a number that does not fit.
+std::optional<int> ParseColumnWidth(std::string_view text, int least);
+
 /// Maps a type as the system writes it in CREATE TABLE ("Char(  8000\t )", "memo", "Logical",
 /// "Numeric(10,2)") to a column type; nullopt for an unknown type name. `name` is the type
 /// word, `args` the numbers in parentheses (-1 when absent).

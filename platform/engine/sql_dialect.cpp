@@ -1,7 +1,6 @@
 #include "platform/engine/sql_dialect.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/engine/errors.h"
@@ -227,12 +226,16 @@ DialectStatement CreateTable(const std::vector<Token>& t, size_t name_at, bool t
       if (after < end && IsP(t[after], "(")) {
         size_t c = Closing(t, after);
         if (c > end) Unsupported("Bad column type");
-        auto number = [&](size_t at) {
+        auto number = [&](size_t at, const char* role, int least) {
           if (at >= c || t[at].kind != Tok::kNumber) Unsupported("Column width expected for " + type_word);
-          return int(std::strtol(t[at].text.c_str(), nullptr, 10));
+          auto value = ParseColumnWidth(t[at].text, least);
+          if (!value)
+            Unsupported("Column " + NameOf(t[k]) + " " + type_word + ": " + role + " " + t[at].text +
+                        " is not allowed (" + std::to_string(least) + " to " + std::to_string(kMaxColumnWidth) + ")");
+          return *value;
         };
-        a1 = number(after + 1);
-        if (IsP(t[after + 2], ",")) a2 = number(after + 3);
+        a1 = number(after + 1, "width", 1);
+        if (IsP(t[after + 2], ",")) a2 = number(after + 3, "decimals", 0);
         after = c + 1;
       }
       auto type = ColumnTypeFromSql(type_word, a1, a2);

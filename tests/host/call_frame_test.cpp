@@ -79,6 +79,29 @@ TEST_F(HostTest, AMissingInputFieldBecomesOneErrorRowWithItsApostrophes) {
   EXPECT_EQ(c.Errors(), std::vector<std::string>{"1:tblInput: Das Feld 'BelegBis' wurde nicht gefunden"});
 }
 
+// A message that quotes the input holds what the input held, a NUL character too.
+TEST_F(HostTest, AnErrorRowHoldsItsMessageWholeAlsoWithANulCharacter) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  c.conn->Execute(u"CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), BEZUGID Char(8), BEZUGNAME Char(8))");
+  c.conn->Execute(u"CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID, BEZUGNAME, NAME)");
+  c.conn->Execute(u"CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))");
+  c.conn->Execute(u"CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, POSTYPE Char(2))");
+  c.conn->Execute(u"CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer)");
+  c.conn->Execute(u"CREATE TABLE #KAUFMASS (AUFMID Char(8))");
+  c.PrepareCall("DOKNAME Memo", "NULL");
+  const std::string name("A\0B", 3);
+  auto set = c.conn->Prepare(u"UPDATE __input SET DOKNAME = ?");
+  set.BindText(1, name);
+  set.Run();
+  uint32_t rows = 4711;
+  EXPECT_EQ(GetAufmassData(1, c.handle, &rows), 0u);
+  auto errors = c.Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("2115:")) << errors[0];
+  EXPECT_NE(errors[0].find("'" + name + "'"), std::string::npos) << errors[0];
+}
+
 TEST_F(HostTest, AFailingFallbackStillStoresTheRowCountAndWritesOneErrorRow) {
   auto& c = Connect();
   ASSERT_EQ(Start(1, c), 0u);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class OpenItemsCliTest : public CliTest {
  protected:
   // The book, the report table and the declaration, on a new database.
@@ -56,7 +58,8 @@ TEST_F(OpenItemsCliTest, TheRowCountShowsInEveryFormat) {
 TEST_F(OpenItemsCliTest, BadInputIsReportedAndTheConnectionGoesOn) {
   Outcome o = Run(Setup() +
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', 'it''s', '', '', '');\n"
-                  "EXECUTE PROCEDURE GetOpData('', '', '', '', '', 'Größe', '', '', '');\n"
+                  "EXECUTE PROCEDURE GetOpData('', '', '', '', '', 'Größe', '', '', '');\n" +
+                  "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '01.0\0" "1.2024', '');\n"s +
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '');\n"
                   "DROP TABLE #OP2REP;\n"
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '', '');\n" +
@@ -68,12 +71,14 @@ TEST_F(OpenItemsCliTest, BadInputIsReportedAndTheConnectionGoesOn) {
   EXPECT_NE(o.status, 0);
   const int n = 9 + 14 + 2 + 1;  // statements of the set-up: schema, book, report table, declaration
   auto err = Lines(o.err);
-  ASSERT_EQ(err.size(), 4u) << o.err;
+  ASSERT_EQ(err.size(), 5u) << o.err;
   EXPECT_EQ(err[0], "statement " + std::to_string(n + 1) + ": Error 1: 'it's' ist kein gültiges Datum");
   EXPECT_EQ(err[1], "statement " + std::to_string(n + 2) + ": Error 1: 'Größe' ist kein gültiges Datum");
-  EXPECT_EQ(err[2], "statement " + std::to_string(n + 3) +
+  // The error row holds the NUL byte; the client reads it as \0.
+  EXPECT_EQ(err[2], "statement " + std::to_string(n + 3) + ": Error 1: '01.0\\01.2024' ist kein gültiges Datum");
+  EXPECT_EQ(err[3], "statement " + std::to_string(n + 4) +
                         ": Error 7301: Procedure GetOpData takes 9 arguments, 5 given");
-  EXPECT_EQ(err[3], "statement " + std::to_string(n + 5) + ": Error 7041: Tabelle nicht gefunden: #OP2REP");
+  EXPECT_EQ(err[4], "statement " + std::to_string(n + 6) + ": Error 7041: Tabelle nicht gefunden: #OP2REP");
   EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", "EXECUTE PROCEDURE GetOpData: 2 rows", "r", "1005:6",
                                                     "1007:6B"}));
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr char kDeclaration[] =
     "CREATE PROCEDURE GetAufmassData (DOKNAME VarChar(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN "
     "LIBRARY Quillbex;\n";
@@ -142,6 +144,34 @@ TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
   // Unknown names and a name that would widen a quoted filter list nothing.
   const std::string none = "EXECUTE PROCEDURE GetAufmassData: 0 rows";
   EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", none, "n", "0", "Anzahl", none, "n", "0"}));
+}
+
+// A width the engine cannot hold is refused instead of cutting every name to one letter; a NUL
+// byte in the name reaches the client in the error's message; the next calls list as they should.
+TEST_F(QuantityListCliTest, OddInputGetsAClearErrorAndTheNextCallListsInFull) {
+  auto with_width = [](const std::string& width) {
+    std::string list = kMakeList;
+    const std::string column = "BEZEICH Char(40)";
+    return list.replace(list.find(column), column.size(), "BEZEICH Char(" + width + ")");
+  };
+  const std::vector<std::string> widths = {"0", "4294967297", "99999999999999999999"};
+  std::string script = std::string(kData) + kDeclaration;
+  for (const auto& w : widths) script += with_width(w);
+  script += kMakeList + "EXECUTE PROCEDURE GetAufmassData('A\0B');\n"s +
+            "EXECUTE PROCEDURE GetAufmassData('A5000001');\n"
+            "SELECT BEZEICH FROM #KAUFMASS ORDER BY rowid;\n";
+  Outcome o = Run(script);
+  EXPECT_EQ(o.status, 1);
+  const int first = 31 + 1 + 1;  // after the data and the declaration
+  auto err = Lines(o.err);
+  ASSERT_EQ(err.size(), 4u) << o.err;
+  for (size_t i = 0; i < widths.size(); ++i)
+    EXPECT_EQ(err[i], "statement " + std::to_string(first + int(i)) + ": Error 7201: Column BEZEICH Char: width " +
+                          widths[i] + " is not allowed (1 to 65530)");
+  EXPECT_TRUE(err[3].starts_with("statement " + std::to_string(first + 4) + ": Error 2115: ")) << err[3];
+  EXPECT_NE(err[3].find("'A\\0B'"), std::string::npos) << err[3];
+  EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"Anzahl", "EXECUTE PROCEDURE GetAufmassData: 6 rows", "BEZEICH",
+                                                    "Wand", "", "Decke", "Wand B", "Regie", "Wand C"}));
 }
 
 TEST_F(CliTest, DemoShowsTheQuantityListOfItsInvoice) {

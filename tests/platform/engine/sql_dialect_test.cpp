@@ -37,6 +37,47 @@ TEST_F(DialectTest, LangtextStatementMakesATemporaryEightThousandCharColumn) {
   EXPECT_FALSE(other->catalog().Find("#Langtext"));
 }
 
+// A width the engine cannot hold is refused, never read as another one.
+TEST_F(DialectTest, ColumnWidthsRunFromOneToTheWidestTheEngineHolds) {
+  struct Case {
+    const char* type;
+    int width;  // 0: refused
+  } cases[] = {
+      {"Char(1)", 1},
+      {"Char(65530)", 65530},
+      {"Char( 08000 )", 8000},
+      {"Numeric(10,0)", 10},
+      {"Char(0)", 0},
+      {"Char(65531)", 0},
+      {"Char(4294967297)", 0},
+      {"Char(99999999999999999999)", 0},
+      {"Char(1e3)", 0},
+      {"Char(2.5)", 0},
+      {"Numeric(10,4294967296)", 0},
+      {"VarChar(0)", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    conn_->Execute(u"DROP TABLE IF EXISTS #w");
+    const std::string sql = std::string("CREATE TABLE #w (A ") + c.type + ")";
+    if (c.width == 0) {
+      try {
+        conn_->ExecuteUtf8(sql);
+        ADD_FAILURE() << "accepted";
+      } catch (const EADSDatabaseError& e) {
+        EXPECT_EQ(e.ACEErrorCode, kErrUnsupportedSql);
+        const std::string message = StringToUtf8(e.Message());
+        EXPECT_TRUE(message.starts_with("Column A ")) << message;
+        EXPECT_NE(message.find(" to 65530)"), std::string::npos) << message;
+      }
+      EXPECT_FALSE(conn_->catalog().Find("#w"));
+    } else {
+      conn_->ExecuteUtf8(sql);
+      EXPECT_EQ(conn_->catalog().Table("#w").columns.at(0).type.width, c.width);
+    }
+  }
+}
+
 TEST_F(DialectTest, TemporaryNamesBracketsAndCaseWorkInEveryStatement) {
   conn_->Execute(u"CREATE TABLE #txdata (text blob)");
   conn_->Execute(u"insert into #TXDATA ([text]) values ('abc')");
