@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <iostream>
+#include <set>
 
 #include "platform/engine/handle_table.h"
 #include "platform/engine/sql_dialect.h"
@@ -68,6 +69,7 @@ Session::~Session() {
 
 ResultSet Session::Execute(std::string_view statement) {
   std::lock_guard lock(mutex_);
+  StartupTablesWatch watch(startup_tables_, *conn_, statement, id_);
   Ending ending = EndingOf(statement);
   if (failed_transaction_) {
     // The rest of a transaction that failed: nothing of it may be stored.
@@ -111,6 +113,7 @@ ResultSet Session::Execute(std::string_view statement) {
 
 void Session::EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) {
   if (std::find(started_.begin(), started_.end(), library) != started_.end()) return;
+  std::set<std::string> before = StartupTables::Snapshot(*conn_);
   uint32_t rc = library->Startup(id_, handle_);
   std::vector<ErrorRow> errors = ReadErrorRows(*conn_);
   std::string what = fmt::format("Startup of {} failed for connection {}", library->file().filename().string(), id_);
@@ -118,6 +121,7 @@ void Session::EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) {
     // Answering 0, Startup kept its module for this connection, also when a later step of it
     // failed and wrote an error row. That row is Startup's: it must not end the coming call.
     started_.push_back(library);
+    startup_tables_.Record(*conn_, before, library->file().filename().string());
     if (!errors.empty()) {
       std::cerr << fmt::format("warning: Startup of {} for connection {} reported Error {}: {}\n",
                                library->file().filename().string(), id_, errors.front().code, errors.front().message);

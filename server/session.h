@@ -13,6 +13,7 @@
 #include "platform/engine/connection.h"
 #include "server/library_loader.h"
 #include "server/result_set.h"
+#include "server/startup_tables.h"
 
 namespace qb::server {
 
@@ -37,7 +38,8 @@ class Session {
 
   /// Calls Startup of `library` unless this session already did. A non-zero result raises
   /// ServerError and the next call tries again; an __error row with result 0 is a warning on
-  /// stderr, and the library counts as started. Needs the call tables.
+  /// stderr, and the library counts as started. The temporary tables Startup made stay with the
+  /// connection (StartupTables). Needs the call tables.
   void EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library);
 
  private:
@@ -48,6 +50,7 @@ class Session {
   std::mutex mutex_;
   bool failed_transaction_ = false;
   std::vector<std::shared_ptr<ProcedureLibrary>> started_;
+  StartupTables startup_tables_;
 };
 
 }  // namespace qb::server

@@ -3,7 +3,8 @@
 //
 // Echo answers one __output row: the calling connection's id and the first __input column.
 // Startup and Shutdown append "startup <id>" / "shutdown <id>" to the file $QB_ECHO_LOG.
-// $QB_ECHO_STARTUP makes Startup fail: "code" answers 77, "row" writes an __error row.
+// $QB_ECHO_STARTUP makes Startup fail: "code" answers 77, "row" writes an __error row; "table"
+// makes Startup create the temporary table echo_seen with an index.
 // EchoCalls is exported data, not a function.
 #include <sqlite3.h>
 
@@ -49,6 +50,8 @@ FAKE_EXPORT uint32_t Startup(uint32_t id, uint64_t handle) {
   if (fail && std::strcmp(fail, "code") == 0) return 77;
   if (fail && std::strcmp(fail, "row") == 0)
     return Exec(handle, "INSERT INTO __error VALUES (78, 'no module for you')") ? 0 : 1;
+  if (fail && std::strcmp(fail, "table") == 0)
+    return Exec(handle, "CREATE TEMP TABLE echo_seen (v Integer); CREATE INDEX echo_seen_v ON echo_seen (v)") ? 0 : 1;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/sql_dialect.h"
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtl/codepage.h"
 #include "tests/server/server_fixture.h"
@@ -227,6 +228,76 @@ TEST_F(LongTextsCliTest, MissingConnectionTablesGiveAnErrorRow) {
   EXPECT_NE(lines[1].find("#txdata"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].find("Error -1"), std::string::npos) << "not the store's own failure row";
   EXPECT_EQ(o.Value(o.results.size() - 1, "s"), "still serving");
+}
+
+// Startup makes #Langtext and #txdata at the connection's first call, often inside a transaction
+// of the client's. Whatever the client then does to its transactions and settings, the long-text
+// procedures answer as on a fresh connection; only a table the client dropped itself stays gone,
+// and the call that needs it names it.
+TEST_F(LongTextsCliTest, TheConnectionTablesOutliveWhatTheClientDoesToItsTransactions) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string dropped;  // the table the client dropped, "" for none
+  } cases[] = {
+      {"rolled back", "BEGIN; EXECUTE PROCEDURE GetServerID(); ROLLBACK;", ""},
+      {"rolled back after an error",
+       "BEGIN; EXECUTE PROCEDURE SetLangText('x'); INSERT INTO Missing VALUES (1); ROLLBACK;", ""},
+      {"rolled back after a failed call", "BEGIN; EXECUTE PROCEDURE GetLangText('x'); EXECUTE PROCEDURE Nope(); ROLLBACK;",
+       ""},
+      {"rolled back to a savepoint", "BEGIN; SAVEPOINT s; EXECUTE PROCEDURE GetServerID(); ROLLBACK TO s; COMMIT;", ""},
+      {"rolled back twice", "BEGIN; EXECUTE PROCEDURE GetServerID(); ROLLBACK; BEGIN; SELECT 1; ROLLBACK;", ""},
+      {"temporary storage changed", "EXECUTE PROCEDURE GetServerID(); PRAGMA temp_store = FILE;", ""},
+      {"temporary storage changed after a rollback",
+       "BEGIN; EXECUTE PROCEDURE GetServerID(); ROLLBACK; PRAGMA temp_store = FILE; PRAGMA temp_store = MEMORY;", ""},
+      {"a drop rolled back with the call", "BEGIN; EXECUTE PROCEDURE SetLangText('x'); DROP TABLE #txdata; ROLLBACK;", ""},
+      {"a drop rolled back", "EXECUTE PROCEDURE GetServerID(); BEGIN; DROP TABLE #Langtext; ROLLBACK;", ""},
+      {"a drop rolled back after an error",
+       "EXECUTE PROCEDURE GetServerID(); BEGIN; DROP TABLE #Langtext; SELECT * FROM Missing; ROLLBACK;", ""},
+      {"dropped", "EXECUTE PROCEDURE GetServerID(); DROP TABLE #Langtext; BEGIN; ROLLBACK; PRAGMA temp_store = FILE;",
+       "#Langtext"},
+      {"dropped and committed",
+       "BEGIN; EXECUTE PROCEDURE GetServerID(); COMMIT; BEGIN; DROP TABLE #txdata; COMMIT; BEGIN; ROLLBACK;", "#txdata"},
+  };
+  const std::string check =
+      "SELECT 'check' AS marker;\n"
+      "EXECUTE PROCEDURE GetLangText('{\\rtf1 hello}');\n"
+      "SELECT text FROM #Langtext;\n"
+      "EXECUTE PROCEDURE SetLangText('hello');\n"
+      "SELECT text FROM #txdata;\n";
+  ASSERT_EQ(Run("CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;")
+                .status,
+            0);
+  const Outcome fresh = Run(check);
+  ASSERT_EQ(fresh.err, "");
+  ASSERT_EQ(fresh.results.size(), 5u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = qb::engine::SplitStatements(c.script).size();
+    Outcome o = Run(c.script + "\n" + check);
+    // The results and errors of the check, by the check's statement (0 is the marker).
+    auto marker = std::find(o.results.begin(), o.results.end(), fresh.results[0]);
+    ASSERT_NE(marker, o.results.end()) << o.err;
+    std::vector<nlohmann::json> results(marker, o.results.end());
+    std::map<size_t, std::string> errors;
+    std::istringstream err(o.err);
+    for (std::string line; std::getline(err, line);) {
+      size_t n = 0;
+      if (std::sscanf(line.c_str(), "statement %zu:", &n) == 1 && n > before + 1) errors[n - before - 1] = line;
+    }
+    if (c.dropped.empty()) {
+      EXPECT_EQ(errors, (std::map<size_t, std::string>{}));
+      EXPECT_EQ(results, fresh.results);
+      continue;
+    }
+    // The procedure and the SELECT that need the dropped table fail naming it; the others answer.
+    const bool langtext = c.dropped == "#Langtext";
+    EXPECT_EQ(errors.size(), 2u) << o.err;
+    for (size_t n : {langtext ? 1u : 3u, langtext ? 2u : 4u})
+      EXPECT_NE(errors[n].find(c.dropped), std::string::npos) << errors[n];
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(results.back(), fresh.results[langtext ? 4 : 2]);
+  }
 }
 
 }  // namespace

@@ -192,6 +192,32 @@ TEST_F(SessionTest, AStartupThatAnswersZeroWithAnErrorRowKeepsItsModule) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + id}));
 }
 
+// What Startup made inside the client's transaction outlives the transaction, indexes too.
+TEST_F(SessionTest, TheTablesStartupMadeOutliveTheTransactionItRanIn) {
+  setenv("QB_ECHO_STARTUP", "table", 1);
+  auto session = server_->Connect();
+  auto objects = [&] {
+    return session->Execute("SELECT group_concat(type || ':' || name, ' ') FROM (SELECT type, name FROM "
+                            "temp.sqlite_master WHERE name LIKE 'echo%' ORDER BY name)")
+        .rows.at(0)
+        .at(0)
+        .Display();
+  };
+  session->Execute("BEGIN");
+  EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('x')").rows.at(0).at(1).Display(), "x");
+  session->Execute("INSERT INTO echo_seen VALUES (1)");
+  session->Execute("ROLLBACK");
+  EXPECT_EQ(objects(), "table:echo_seen index:echo_seen_v");
+  EXPECT_EQ(session->Execute("SELECT count(*) FROM echo_seen").rows.at(0).at(0).integer, 0);
+  session->Execute("PRAGMA temp_store = FILE");
+  EXPECT_EQ(objects(), "table:echo_seen index:echo_seen_v");
+  // The client's own temporary tables are the client's.
+  session->Execute("CREATE TABLE #mine (v Integer)");
+  session->Execute("PRAGMA temp_store = MEMORY");
+  EXPECT_FALSE(session->connection().catalog().Find("#mine"));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"startup " + std::to_string(session->id())}));
+}
+
 TEST_F(SessionTest, SessionsOnSeveralThreadsGetTheirOwnAnswers) {
   constexpr int kThreads = 8;
   constexpr int kCalls = 40;
