@@ -28,6 +28,19 @@ std::string Upper(std::string s) {
 
 const char* Schema(bool temporary) { return temporary ? "temp" : "main"; }
 
+// What follows the index's name in its CREATE INDEX, as SQLite keeps the statement.
+std::string IndexBody(const TableInfo& table, const std::string& key_sql, const std::string& where_sql) {
+  std::string body = " ON " + QuoteIdent(table.name) + " (" + key_sql + ")";  // entries are ordered by (key, rowid) already
+  if (!where_sql.empty()) body += " WHERE " + where_sql;
+  return body;
+}
+
+std::string CreateIndexSql(const TableInfo& table, const std::string& tag, const std::string& key_sql,
+                           const std::string& where_sql) {
+  return std::string("CREATE INDEX ") + Schema(table.temporary) + "." + QuoteIdent(Catalog::IndexName(table, tag)) +
+         IndexBody(table, key_sql, where_sql);
+}
+
 }  // namespace
 
 int TableInfo::Find(std::string_view column) const {
@@ -169,11 +182,7 @@ void Catalog::AddTag(const TableInfo& table, const IndexTag& tag, const std::str
     ins.BindInt(5, tag.descending);
     ins.BindText(6, tag.fields);
     ins.Run();
-    std::string sql = std::string("CREATE INDEX ") + Schema(table.temporary) + "." +
-                      QuoteIdent(IndexName(table, tag.name)) + " ON " + QuoteIdent(table.name) + " (" +
-                      key_sql + ")";  // entries are ordered by (key, rowid) already
-    if (!where_sql.empty()) sql += " WHERE " + where_sql;
-    ExecScript(db_, sql);
+    ExecScript(db_, CreateIndexSql(table, tag.name, key_sql, where_sql));
     ExecScript(db_, "RELEASE qb_tag");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK TO qb_tag; RELEASE qb_tag", nullptr, nullptr, nullptr);
@@ -192,6 +201,42 @@ void Catalog::DropTag(const TableInfo& table, const std::string& tag) {
 
 void Catalog::DropAllTags(const TableInfo& table) {
   for (const auto& t : Tags(table)) DropTag(table, t.name);
+}
+
+std::vector<std::pair<std::string, IndexTag>> Catalog::StoredTags() const {
+  std::vector<std::pair<std::string, IndexTag>> tags;
+  Statement exists(db_, "SELECT 1 FROM main.sqlite_master WHERE name='__qb_tags'");
+  if (!exists.Step()) return tags;
+  Statement st(db_, "SELECT tbl, tag, expr, cond, descending, fields FROM main.__qb_tags ORDER BY seq");
+  while (st.Step())
+    tags.emplace_back(st.ColumnText(0), IndexTag{st.ColumnText(1), st.ColumnText(2), st.ColumnText(3),
+                                                 st.ColumnInt(4) != 0, st.ColumnText(5)});
+  return tags;
+}
+
+bool Catalog::IndexIs(const TableInfo& table, const std::string& tag, const std::string& key_sql,
+                      const std::string& where_sql) const {
+  Statement st(db_, std::string("SELECT sql FROM ") + Schema(table.temporary) +
+                        ".sqlite_master WHERE type='index' AND name=?1");
+  st.BindText(1, IndexName(table, tag));
+  if (!st.Step()) return false;
+  const std::string sql = st.ColumnText(0);
+  const std::string body = IndexBody(table, key_sql, where_sql);
+  return sql.size() >= body.size() && sql.compare(sql.size() - body.size(), body.size(), body) == 0;
+}
+
+void Catalog::RemakeIndex(const TableInfo& table, const std::string& tag, const std::string& key_sql,
+                          const std::string& where_sql) {
+  ExecScript(db_, "SAVEPOINT qb_remake");
+  try {
+    ExecScript(db_, std::string("DROP INDEX IF EXISTS ") + Schema(table.temporary) + "." +
+                        QuoteIdent(IndexName(table, tag)));
+    ExecScript(db_, CreateIndexSql(table, tag, key_sql, where_sql));
+    ExecScript(db_, "RELEASE qb_remake");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK TO qb_remake; RELEASE qb_remake", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 }  // namespace qb::engine

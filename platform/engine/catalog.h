@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/field_types.h"
@@ -70,6 +71,15 @@ class Catalog {
               const std::string& where_sql);
   void DropTag(const TableInfo& table, const std::string& tag);
   void DropAllTags(const TableInfo& table);
+  /// Every tag recorded for the database's own tables (not the temporary ones), with the name
+  /// of its table, in creation order.
+  std::vector<std::pair<std::string, IndexTag>> StoredTags() const;
+  /// Whether the SQLite index of a tag exists and is the one `key_sql` and `where_sql` make.
+  bool IndexIs(const TableInfo& table, const std::string& tag, const std::string& key_sql,
+               const std::string& where_sql) const;
+  /// Makes the SQLite index of a recorded tag again from `key_sql` and `where_sql`.
+  void RemakeIndex(const TableInfo& table, const std::string& tag, const std::string& key_sql,
+                   const std::string& where_sql);
   /// SQLite index name of a tag.
   static std::string IndexName(const TableInfo& table, const std::string& tag);
 

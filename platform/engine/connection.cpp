@@ -73,6 +73,15 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   // seek into a large table costs no system call per page.
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
   RegisterStorageFunctions(conn->db_, conn->date_format_);
+  // A database whose indexes an earlier build made (its keys padded texts by characters, not
+  // UTF-16 units) gets them made anew once. Should that fail, the cursors still read right,
+  // without the index.
+  if (!read_only) {
+    try {
+      conn->RemakeStaleIndexes();
+    } catch (const EADSDatabaseError&) {
+    }
+  }
   GuardConnection(db);
   sqlite3_update_hook(db, &Connection::OnUpdate, conn.get());
   sqlite3_rollback_hook(db, &Connection::OnRollback, conn.get());
@@ -105,6 +114,39 @@ Connection::TableVersion Connection::TableVersionOf(bool temporary, std::string_
     if (t.temporary == temporary && ::strcasecmp(t.name.c_str(), std::string(table).c_str()) == 0)
       return {epoch_, t.changes};
   return {epoch_, 0};
+}
+
+void Connection::RemakeStaleIndexes() {
+  struct Stale {
+    TableInfo table;
+    std::string tag;
+    IndexKeySql key;
+  };
+  auto find_stale = [this] {
+    std::vector<Stale> stale;
+    for (const auto& [name, tag] : catalog_.StoredTags()) {
+      auto table = catalog_.Find(name);
+      if (!table) continue;
+      IndexKeySql key;
+      try {
+        key = TranslateIndexKey(*table, tag);
+      } catch (const EADSDatabaseError&) {
+        continue;  // a key the columns no longer take stays as it is
+      }
+      if (!catalog_.IndexIs(*table, tag.name, key.key_sql, key.where_sql)) stale.push_back({*table, tag.name, key});
+    }
+    return stale;
+  };
+  if (find_stale().empty()) return;
+  // Another connection may be at the same work: the write lock first, then look again.
+  ExecScript(db_, "BEGIN IMMEDIATE");
+  try {
+    for (const auto& s : find_stale()) catalog_.RemakeIndex(s.table, s.tag, s.key.key_sql, s.key.where_sql);
+    ExecScript(db_, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 Connection::Connection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), catalog_(db) {}

@@ -71,6 +71,9 @@ class Connection {
 
  private:
   Connection(sqlite3* db, std::string path);
+  /// Makes again the SQLite index of every stored tag that an earlier translation of its key
+  /// made, in one write transaction; raises when that fails.
+  void RemakeStaleIndexes();
   int64_t Run(const DialectStatement& st);
   /// `st` prepared with its long literals bound (they must outlive the statement), or nothing.
   std::optional<Statement> BoundLiterals(const DialectStatement& st);

@@ -84,21 +84,29 @@ bool Contains(std::u16string_view needle, std::u16string_view hay) {
   return !needle.empty() && hay.find(needle) != std::u16string_view::npos;
 }
 
-String Substr(std::u16string_view s, double start, std::optional<double> len) {
-  int64_t n = int64_t(s.size());
+UnitRange SubstrRange(int64_t n, double start, std::optional<double> len) {
   int64_t st = Clamp(start, -kMaxPosition, kMaxPosition);
   if (st < 0) st = n + st + 1;
   if (st < 1) st = 1;
   if (st > n) return {};
   int64_t l = len ? Clamp(*len, -1, kMaxPosition) : n;
   if (l <= 0) return {};
-  return String(s.substr(size_t(st - 1), size_t(std::min(l, n - st + 1))));
+  return {st - 1, std::min(l, n - st + 1)};
+}
+
+UnitRange RightRange(int64_t n, double count) {
+  int64_t k = Clamp(count, 0, kMaxPosition);
+  return k >= n ? UnitRange{0, n} : UnitRange{n - k, k};
+}
+
+String Substr(std::u16string_view s, double start, std::optional<double> len) {
+  UnitRange r = SubstrRange(int64_t(s.size()), start, len);
+  return String(s.substr(size_t(r.from), size_t(r.count)));
 }
 
 String Right(std::u16string_view s, double n) {
-  int64_t k = Clamp(n, 0, kMaxPosition);
-  if (k >= int64_t(s.size())) return String(s);
-  return String(s.substr(s.size() - size_t(k)));
+  UnitRange r = RightRange(int64_t(s.size()), n);
+  return String(s.substr(size_t(r.from), size_t(r.count)));
 }
 
 String ConcatTrim(std::u16string_view a, std::u16string_view b) {

@@ -58,8 +58,9 @@
 //
 // Limits: 65535 characters of text, nesting depth 256. Translation to SQL refuses expressions
 // that SQLite's parser could not take once the SQL sits inside a cursor's statement (from about
-// 5 nested IIF to 13 nested UPPER); evaluation has no such limit. Lengths count UTF-16 code units in evaluation and
-// code points in SQL; they agree for every character of the Basic Multilingual Plane.
+// 5 nested IIF to 13 nested UPPER); evaluation has no such limit. Widths, lengths and positions
+// count UTF-16 code units in both back ends, as the String type does: a character beyond U+FFFF
+// takes two, and a cut between them leaves U+FFFD in the SQL back end's UTF-8.
 //
 // Errors: EADSDatabaseError with engine::kErrExprSyntax (text that does not parse, too long or
 // too deeply nested), kErrExprSemantic (unknown name, wrong argument count, type mismatch, a
@@ -219,9 +220,10 @@ std::vector<LeadingField> KeyLeadingFields(const Expression& key);
 String ImpliedKeyStart(const std::vector<LeadingField>& leading, const std::vector<FieldStart>& starts);
 
 /// The SQL of the functions above may call xb_upper, xb_lower, xb_str, xb_val, xb_ctod, xb_nkey,
-/// xb_substr, xb_right, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER, STR, VAL, CTOD of a
-/// non-literal, SUBSTR/LEFT/RIGHT with computed positions, C-C, date arithmetic, case-insensitive
-/// fields). Register them on every connection that runs such SQL or holds such an index.
+/// xb_pad, xb_left, xb_substr, xb_right, xb_len, xb_minus, xb_dadd and xb_ddiff (UPPER, LOWER,
+/// STR, VAL, CTOD of a non-literal, padding of fields and keys, SUBSTR/LEFT/RIGHT/LEN and the cut
+/// of a comparison in UTF-16 units, C-C, date arithmetic, case-insensitive fields). Register them
+/// on every connection that runs such SQL or holds such an index.
 void RegisterSqlFunctions(sqlite3* db);
 
 Value Evaluate(const Expression& e, const Record& rec);

@@ -92,8 +92,27 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 /// The left operand cut to the length of the right one, then compared.
 int ClipperCompare(std::u16string_view a, std::u16string_view b);
 bool Contains(std::u16string_view needle, std::u16string_view hay);
+/// Units [from, from + count) of a text; count 0 for none.
+struct UnitRange {
+  int64_t from = 0;
+  int64_t count = 0;
+};
+/// The units SUBSTR(s, start, len) takes from a text of n units (len absent: to the end).
+UnitRange SubstrRange(int64_t n, double start, std::optional<double> len);
+/// The units RIGHT(s, count) takes from a text of n units.
+UnitRange RightRange(int64_t n, double count);
 String Substr(std::u16string_view s, double start, std::optional<double> len);
 String Right(std::u16string_view s, double n);
+
+// Texts in SQL are UTF-8; their lengths and positions count the UTF-16 units of the text as
+// evaluation reads it (Utf8ToString): a character beyond U+FFFF is two units, a byte that
+// begins no valid character one (U+FFFD).
+/// Length of a UTF-8 text in UTF-16 units.
+int64_t Utf16Length(std::string_view utf8);
+/// Appends the UTF-8 form of units [from, from + count) of a UTF-8 text to `out` and answers
+/// how many units that was (fewer at the text's end). A character cut in two by an end of the
+/// range leaves U+FFFD for its half, as StringToUtf8 writes a lone surrogate.
+int64_t AppendUtf16Units(std::string_view utf8, int64_t from, int64_t count, std::string& out);
 String ConcatTrim(std::u16string_view a, std::u16string_view b);
 String Str(double n, double width, double decimals);
 double Val(std::u16string_view s);

@@ -6,6 +6,7 @@
 // where an arithmetic result is used it becomes 0.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -117,8 +118,6 @@ Sql Quote(std::u16string_view s) {
   return Atom(out + "'");
 }
 
-Sql Blanks(int n) { return Atom("'" + std::string(size_t(n), ' ') + "'"); }
-
 Sql Number(double v) {
   if (std::isinf(v)) return Atom(v > 0 ? "9e999" : "-9e999");
   char buf[64];
@@ -140,10 +139,14 @@ int64_t Trunc(double v) {
   return int64_t(std::max(-lim, std::min(lim, v)));
 }
 
+// Lengths and positions count UTF-16 units, as evaluation does: SQLite's own substr() and
+// length() count characters, which differ from units beyond U+FFFF.
 Sql PadTo(const Sql& s, int width) {
   if (width <= 0) return Atom("''");
-  return Call("substr", {Bin(s, "||", Blanks(width), kPConcat), Integer(1), Integer(width)});
+  return Call("xb_pad", {s, Integer(width)});
 }
+
+Sql LeftUnits(const Sql& s, const Sql& n) { return Call("xb_left", {s, n}); }
 
 bool IsArithmetic(Kind k) {
   return k == Kind::kNeg || k == Kind::kAdd || k == Kind::kSub || k == Kind::kMul || k == Kind::kDiv;
@@ -225,14 +228,13 @@ class Translator {
       case Kind::kSubstr:
         return Substr(n);
       case Kind::kLeft:
-        if (a[1]->kind == Kind::kLitNum)
-          return Call("substr", {Gen(*a[0]), Integer(1), Integer(std::max<int64_t>(0, Trunc(a[1]->num)))});
+        if (a[1]->kind == Kind::kLitNum) return LeftUnits(Gen(*a[0]), Integer(std::max<int64_t>(0, Trunc(a[1]->num))));
         return Call("xb_substr", {Gen(*a[0]), Atom("1.0"), Num(*a[1])});
       case Kind::kRight:
         if (a[1]->kind == Kind::kLitNum) {
           int64_t k = Trunc(a[1]->num);
           if (k <= 0) return Atom("''");
-          return Call("substr", {Gen(*a[0]), Integer(-k)});
+          return Call("xb_right", {Gen(*a[0]), Integer(k)});
         }
         return Call("xb_right", {Gen(*a[0]), Num(*a[1])});
       case Kind::kStr: {
@@ -270,7 +272,7 @@ class Translator {
         }
       }
       case Kind::kLen:
-        return (Tpl() << "CAST(" << Call("length", {Gen(*a[0])}) << " AS REAL)").Done(kPAtom);
+        return Call("xb_len", {Gen(*a[0])});
     }
     return Atom("NULL");
   }
@@ -284,7 +286,7 @@ class Translator {
     Sql ref = Atom(n.col.sql_ref);
     switch (n.type) {
       case XType::Character:
-        return PadTo(Call("ifnull", {ref, Atom("''")}), n.width);
+        return PadTo(ref, n.width);  // NULL pads to blanks
       case XType::Numeric:
         return Call("ifnull", {(Tpl() << "CAST(" << ref << " AS REAL)").Done(kPAtom), Atom("0.0")});
       case XType::Logical:
@@ -301,12 +303,8 @@ class Translator {
 
   Sql Substr(const Node& n) {
     const auto& a = n.args;
-    bool lit_start = a[1]->kind == Kind::kLitNum && Trunc(a[1]->num) >= 1;
-    bool lit_len = a.size() == 2 || a[2]->kind == Kind::kLitNum;
-    if (lit_start && lit_len) {
-      if (a.size() == 2) return Call("substr", {Gen(*a[0]), Integer(Trunc(a[1]->num))});
-      return Call("substr", {Gen(*a[0]), Integer(Trunc(a[1]->num)), Integer(std::max<int64_t>(0, Trunc(a[2]->num)))});
-    }
+    if (a[1]->kind == Kind::kLitNum && Trunc(a[1]->num) == 1 && a.size() == 3 && a[2]->kind == Kind::kLitNum)
+      return LeftUnits(Gen(*a[0]), Integer(std::max<int64_t>(0, Trunc(a[2]->num))));
     if (a.size() == 2) return Call("xb_substr", {Gen(*a[0]), Num(*a[1])});
     return Call("xb_substr", {Gen(*a[0]), Num(*a[1]), Num(*a[2])});
   }
@@ -335,10 +333,10 @@ class Translator {
       Sql l = TextOperand(x, n.ci);
       Sql r = TextOperand(y, n.ci);
       if (n.cmp == CmpOp::kExact) return cmp(l, r);
-      Sql cut = y.kind != Kind::kLitChar ? Call("substr", {l, Integer(1), Call("length", {r})})
+      Sql cut = y.kind != Kind::kLitChar ? LeftUnits(l, Call("xb_len", {r}))
                 : x.exact && x.width == int(y.str.size())
                     ? l
-                    : Call("substr", {l, Integer(1), Integer(int64_t(y.str.size()))});
+                    : LeftUnits(l, Integer(int64_t(y.str.size())));
       return cmp(cut, r);
     }
     if (x.type == XType::Numeric) return cmp(Num(x), Num(y));
@@ -438,6 +436,18 @@ String Arg(sqlite3_value* v) {
 
 double NumArg(sqlite3_value* v) { return core::Num(sqlite3_value_double(v)); }
 
+// The UTF-8 text of an argument as it lies in SQLite; NULL is the empty text.
+std::string_view TextArg(sqlite3_value* v) {
+  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return t ? std::string_view(t, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+void ResultUnits(sqlite3_context* ctx, std::string_view text, core::UnitRange r) {
+  std::string out;
+  core::AppendUtf16Units(text, r.from, r.count, out);
+  sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 void ResultText(sqlite3_context* ctx, std::u16string_view s) {
   std::string u = StringToUtf8(s);
   sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
@@ -476,9 +486,28 @@ void FnCtod(sqlite3_context* c, int, sqlite3_value** v) { ResultIso(c, core::Cto
 void FnSubstr(sqlite3_context* c, int argc, sqlite3_value** v) {
   std::optional<double> len;
   if (argc == 3) len = NumArg(v[2]);
-  ResultText(c, core::Substr(Arg(v[0]), NumArg(v[1]), len));
+  const std::string_view text = TextArg(v[0]);
+  ResultUnits(c, text, core::SubstrRange(core::Utf16Length(text), NumArg(v[1]), len));
 }
-void FnRight(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::Right(Arg(v[0]), NumArg(v[1]))); }
+void FnRight(sqlite3_context* c, int, sqlite3_value** v) {
+  const std::string_view text = TextArg(v[0]);
+  ResultUnits(c, text, core::RightRange(core::Utf16Length(text), NumArg(v[1])));
+}
+void FnLeft(sqlite3_context* c, int, sqlite3_value** v) {
+  ResultUnits(c, TextArg(v[0]), {0, int64_t(std::max(0.0, std::min(NumArg(v[1]), double(core::kMaxPosition))))});
+}
+void FnLen(sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_double(c, double(core::Utf16Length(TextArg(v[0])))); }
+// xb_pad(text, width): the text cut or padded with blanks to width units; NULL gives blanks.
+void FnPad(sqlite3_context* c, int, sqlite3_value** v) {
+  const std::string_view text = TextArg(v[0]);
+  const int64_t width = int64_t(std::max(0.0, std::min(NumArg(v[1]), double(core::kMaxPosition))));
+  if (width > sqlite3_limit(sqlite3_context_db_handle(c), SQLITE_LIMIT_LENGTH, -1)) return sqlite3_result_error_toobig(c);
+  std::string out;
+  out.reserve(size_t(width) + 8);
+  const int64_t units = core::AppendUtf16Units(text, 0, width, out);
+  out.append(size_t(width - units), ' ');
+  sqlite3_result_text(c, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
 void FnMinus(sqlite3_context* c, int, sqlite3_value** v) { ResultText(c, core::ConcatTrim(Arg(v[0]), Arg(v[1]))); }
 void FnDadd(sqlite3_context* c, int, sqlite3_value** v) { ResultIso(c, core::DateAdd(DateArg(v[0]), NumArg(v[1]))); }
 void FnDdiff(sqlite3_context* c, int, sqlite3_value** v) {
@@ -498,6 +527,7 @@ void RegisterSqlFunctions(sqlite3* db) {
       {"xb_val", 1, Guarded<FnVal>},       {"xb_ctod", 1, Guarded<FnCtod>},   {"xb_substr", 2, Guarded<FnSubstr>},
       {"xb_substr", 3, Guarded<FnSubstr>}, {"xb_right", 2, Guarded<FnRight>}, {"xb_minus", 2, Guarded<FnMinus>},
       {"xb_dadd", 2, Guarded<FnDadd>},     {"xb_ddiff", 2, Guarded<FnDdiff>}, {"xb_nkey", 1, Guarded<FnNkey>},
+      {"xb_pad", 2, Guarded<FnPad>},       {"xb_left", 2, Guarded<FnLeft>},   {"xb_len", 1, Guarded<FnLen>},
   };
   for (const Fn& f : kFns) {
     int rc = sqlite3_create_function_v2(db, f.name, f.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,

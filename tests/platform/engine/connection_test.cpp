@@ -210,3 +210,38 @@ TEST(ConnectionGuard, TheHandleRefusesWhatActsBeyondItsConnection) {
   sqlite3_hard_heap_limit64(0);
   sqlite3_soft_heap_limit64(0);
 }
+
+// A database whose index tags an earlier build made, with keys padded by characters instead of
+// UTF-16 units, gets its indexes made anew when it opens, so that the cursors' statements use
+// them; a current index is left as it is.
+TEST(Connection, IndexesOfAnEarlierKeyFormAreMadeAgainOnOpening) {
+  TempDir dir;
+  const std::string path = dir.File("old.db");
+  auto index_sql = [](Connection& c) {
+    Statement st = c.Prepare(u"SELECT sql || ' @' || rootpage FROM sqlite_master WHERE name = 'qbx_t_K'");
+    return st.Step() ? st.ColumnText(0) : std::string("<none>");
+  };
+  auto plan = [](Connection& c) {
+    Statement st = c.Prepare(u"EXPLAIN QUERY PLAN SELECT rowid FROM t WHERE xb_pad(\"V\", 4) >= 'R'");
+    std::string out;
+    while (st.Step()) out += st.ColumnText(3) + ";";
+    return out;
+  };
+  {
+    auto conn = Connection::Open(path);
+    conn->Execute(u"CREATE TABLE t (V Char(4))");
+    conn->CreateIndexTag("t", IndexTag{"K", "V", "", false, "V"});
+    conn->Execute(u"INSERT INTO t VALUES ('R😀'), ('ab')");
+    ExecScript(conn->db(), "DROP INDEX qbx_t_K; CREATE INDEX qbx_t_K ON \"t\" (substr(ifnull(\"V\", '') || '    ', 1, 4))");
+    EXPECT_EQ(plan(*conn).find("qbx_t_K"), std::string::npos);
+  }
+  auto conn = Connection::Open(path);
+  const std::string remade = index_sql(*conn);
+  EXPECT_NE(remade.find("(xb_pad(\"V\", 4)) @"), std::string::npos) << remade;
+  EXPECT_NE(plan(*conn).find("USING INDEX qbx_t_K"), std::string::npos) << plan(*conn);
+  auto again = Connection::Open(path);
+  EXPECT_EQ(index_sql(*again), remade);  // same root page: not made a second time
+  Statement keys = again->Prepare(u"SELECT group_concat(xb_pad(\"V\", 4), '|') FROM t INDEXED BY qbx_t_K");
+  ASSERT_TRUE(keys.Step());
+  EXPECT_EQ(keys.ColumnText(0), "R😀 |ab  ");
+}

@@ -35,10 +35,10 @@ INSERT INTO t(rowid, NAME, CITY, NOTE, QTY, CNT, BORN, OK) VALUES
 
 class RowRecord : public Record {
  public:
-  RowRecord(sqlite3* db, int64_t rowid) : db_(db), rowid_(rowid) {}
+  RowRecord(sqlite3* db, int64_t rowid, std::string table = "t") : db_(db), rowid_(rowid), table_(std::move(table)) {}
   Value Get(const ColumnInfo& c) const override {
     sqlite3_stmt* st = nullptr;
-    std::string sql = "SELECT " + c.sql_ref + " FROM t WHERE rowid = ?";
+    std::string sql = "SELECT " + c.sql_ref + " FROM " + table_ + " WHERE rowid = ?";
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
     sqlite3_bind_int64(st, 1, rowid_);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -51,6 +51,7 @@ class RowRecord : public Record {
  private:
   sqlite3* db_;
   int64_t rowid_;
+  std::string table_;
 };
 
 // A record without fields, for expressions of literals only.
@@ -104,10 +105,10 @@ class XbaseTest : public ::testing::Test {
   }
 
   // Value of an expression on a row, computed by SQL.
-  Value SqlValue(const Expression& e, int64_t rowid) {
+  Value SqlValue(const Expression& e, int64_t rowid, const std::string& table = "t") {
     Value out;
     XType type = e.Type() == XType::Memo ? XType::Character : e.Type();
-    Query("SELECT " + ToSqlValue(e) + " FROM t WHERE rowid = " + std::to_string(rowid),
+    Query("SELECT " + ToSqlValue(e) + " FROM " + table + " WHERE rowid = " + std::to_string(rowid),
           [&](sqlite3_stmt* st) { out = ValueFromSqlite(sqlite3_column_value(st, 0), type); });
     return out;
   }
@@ -627,6 +628,71 @@ TEST_F(XbaseTest, KeyFormsAgreeAndSortLikeTheirText) {
       by_sql.emplace_back(U(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), sqlite3_column_int64(st, 1));
     });
     EXPECT_EQ(by_sql, by_eval) << sql;
+  }
+}
+
+// A character beyond U+FFFF takes two units in fields and keys as in texts: padding, cuts,
+// lengths and positions agree between the back ends, and a cut between the two units leaves
+// U+FFFD. Row 7 holds broken UTF-8: 'A' and the first two bytes of a four-byte character.
+TEST_F(XbaseTest, CharactersBeyondTheBasicPlaneTakeTwoUnits) {
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "CREATE TABLE s(V TEXT); INSERT INTO s(rowid, V) VALUES (1, 'R😀'), (2, 'R😀xy'), "
+                         "(3, '😀😀😀'), (4, 'ab😀'), (5, 'abc😀'), (6, NULL), (7, CAST(X'41F09F' AS TEXT));",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  VectorSchema schema{{Col("V", XType::Character, 4)}};
+  const std::vector<std::string> keys = {"R😀 ", "R😀x", "😀😀", "ab😀", "abc\uFFFD", "    ", "A\uFFFD\uFFFD "};
+  Expression key(u"V", schema);
+  std::vector<std::string> by_sql, by_eval;
+  Query("SELECT " + ToSqlKey(key) + " FROM s ORDER BY rowid",
+        [&](sqlite3_stmt* st) { by_sql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); });
+  for (int64_t id = 1; id <= 7; ++id) by_eval.push_back(A(EvalKey(key, RowRecord(db_, id, "s"))));
+  std::vector<std::string> want;
+  for (const auto& k : keys) want.push_back(A(U(k)));
+  EXPECT_EQ(by_sql, want) << ToSqlKey(key);
+  EXPECT_EQ(by_eval, want);
+
+  struct Case {
+    const char* expr;
+    std::vector<std::string> shown;  // Show() of the value on rows 1 to 5
+  } cases[] = {
+      {"LEN(TRIM(V))", {"3", "4", "4", "4", "4"}},
+      {"SUBSTR(V, 2, 2)", {"\"😀\"", "\"😀\"", "\"\uFFFD\uFFFD\"", "\"b\uFFFD\"", "\"bc\""}},
+      {"SUBSTR(V, 3)", {"\"\uFFFD \"", "\"\uFFFDx\"", "\"😀\"", "\"😀\"", "\"c\uFFFD\""}},
+      {"LEFT(V, 2)", {"\"R\uFFFD\"", "\"R\uFFFD\"", "\"😀\"", "\"ab\"", "\"ab\""}},
+      {"RIGHT(TRIM(V), 2)", {"\"😀\"", "\"\uFFFDx\"", "\"😀\"", "\"😀\"", "\"c\uFFFD\""}},
+      {"SUBSTR(V, LEN(TRIM(V)) - 1, 2)", {"\"😀\"", "\"\uFFFDx\"", "\"😀\"", "\"😀\"", "\"c\uFFFD\""}},
+      {"V + '|'", {"\"R😀 |\"", "\"R😀x|\"", "\"😀😀|\"", "\"ab😀|\"", "\"abc\uFFFD|\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    Expression e(U(c.expr), schema);
+    for (int64_t id = 1; id <= 7; ++id) {
+      const std::string sql = Show(SqlValue(e, id, "s")), eval = Show(Evaluate(e, RowRecord(db_, id, "s")));
+      EXPECT_EQ(sql, eval) << "row " << id << ": " << ToSqlValue(e);
+      if (id <= 5) {
+        EXPECT_EQ(eval, A(U(c.shown[size_t(id - 1)]))) << "row " << id;
+      }
+    }
+  }
+
+  struct Filter {
+    const char* cond;
+    std::vector<int64_t> rows;
+  } filters[] = {
+      {"V = 'R😀'", {1, 2}}, {"V == 'R😀 '", {1}}, {"LEFT(V, 3) = 'R😀'", {1, 2}}, {"LEN(TRIM(V)) = 4", {2, 3, 4, 5}},
+      {"V = 'ab😀'", {4}},   {"'😀' $ V", {1, 2, 3, 4}},
+  };
+  for (const auto& f : filters) {
+    SCOPED_TRACE(f.cond);
+    Expression e(U(f.cond), schema);
+    std::vector<int64_t> sql_rows, eval_rows;
+    Query("SELECT rowid FROM s WHERE " + ToSqlCondition(e) + " ORDER BY rowid",
+          [&](sqlite3_stmt* st) { sql_rows.push_back(sqlite3_column_int64(st, 0)); });
+    for (int64_t id = 1; id <= 7; ++id)
+      if (EvalLogical(e, RowRecord(db_, id, "s"))) eval_rows.push_back(id);
+    EXPECT_EQ(sql_rows, f.rows) << ToSqlCondition(e);
+    EXPECT_EQ(eval_rows, f.rows);
   }
 }
 

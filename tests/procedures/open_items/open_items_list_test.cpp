@@ -145,6 +145,20 @@ TEST_F(OpenItemsListTest, BookingsAreFoundByTheFirstTenCharactersOfTheItemNumber
                                       "1013::"}));
 }
 
+TEST_F(OpenItemsListTest, ItemsMergeByDocumentAndPartyAlsoBeyondTheBasicPlane) {
+  // The merge key counts UTF-16 units: 'R😀' is three of them, in the document number as in the
+  // party number.
+  Sql("DELETE FROM OP");
+  Sql("INSERT INTO OP (BUCHID, OPTYP, BELEGNR, SOLL, BRUTTO) VALUES ('2001', '5', 'R😀', '20002', 10), "
+      "('2002', '5', 'R😀', '20002', 5), ('2003', '5', 'Q1', 'R😀', 7), ('2004', '5', 'Q1', 'R😀', 1)");
+  Sql("INSERT INTO OPBUCH (BUCHID, OPID, LFD, OPTYP, SOLL, HABEN, BETRAG) VALUES (801, '2001', 1, '5', '20002', '8000', 2)");
+  auto o = Call({"'5'"});
+  EXPECT_EQ(o.errors, std::vector<std::string>{});
+  EXPECT_EQ(client_->Column("SELECT OPID || '|' || ifnull(OPBUCHID, '') || '|' || printf('%.2f', BRUTTO) FROM #OP2REP "
+                            "ORDER BY rowid"),
+            (std::vector<std::string>{"2001|801|15.00", "2003||8.00"}));
+}
+
 TEST_F(OpenItemsListTest, AnEmptyBookGivesAnEmptyReport) {
   Sql("DELETE FROM OP");
   Sql("INSERT INTO #OP2REP (OPID) VALUES ('alt')");
