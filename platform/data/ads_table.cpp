@@ -77,7 +77,7 @@ const TFieldDef& TFieldDefs::Find(const String& name) const {
   String upper = AnsiUpperCase(name);
   for (const auto& d : defs_)
     if (AnsiUpperCase(d.Name) == upper) return d;
-  throw EDatabaseError(Format(kSFieldNotFound, {name}));
+  owner_.RaiseFieldNotFound(name);
 }
 
 TAdsExtendedTable::~TAdsExtendedTable() { Close(); }

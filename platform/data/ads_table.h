@@ -48,14 +48,18 @@ struct TFieldDef {
   int Precision;
 };
 
+class TDataSet;
+
 class TFieldDefs {
  public:
+  explicit TFieldDefs(const TDataSet& owner) : owner_(owner) {}
   const std::vector<TFieldDef>& Items() const { return defs_; }
   /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden" (letter case ignored).
   const TFieldDef& Find(const String& name) const;
   void Assign(std::vector<TFieldDef> defs) { defs_ = std::move(defs); }
 
  private:
+  const TDataSet& owner_;  // names the data set in the not-found message
   std::vector<TFieldDef> defs_;
 };
 
@@ -141,6 +145,7 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   qb::engine::Cursor* EngineCursor() const { return cursor_.get(); }
 
  protected:
+  String FieldMessageName() const override { return Name.empty() ? TableName : Name; }
   void InternalOpen() override;
   void InternalClose() override;
   bool InternalFirst() override;
@@ -168,7 +173,7 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   std::vector<int> bound_;      // columns a post writes
   String index_name_;
   std::vector<TIndexDef> index_defs_;
-  TFieldDefs field_defs_;
+  TFieldDefs field_defs_{*this};
   String filter_;
   bool filtered_ = false;
   String scope_start_, scope_end_;

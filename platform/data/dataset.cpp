@@ -277,8 +277,13 @@ TField* TDataSet::FindField(std::u16string_view name) const {
 
 TField& TDataSet::FieldByName(std::u16string_view name) const {
   TField* f = FindField(name);
-  if (!f) throw EDatabaseError(MessagePrefix() + Format(kSFieldNotFound, {String(name)}));
+  if (!f) RaiseFieldNotFound(name);
   return *f;
+}
+
+void TDataSet::RaiseFieldNotFound(std::u16string_view name) const {
+  const String owner = FieldMessageName();
+  throw EDatabaseError((owner.empty() ? String() : owner + u": ") + Format(kSFieldNotFound, {String(name)}));
 }
 
 const FieldValue& TDataSet::CurrentValue(int i) const {

@@ -46,8 +46,11 @@ class TDataSet : public TComponent {
   TField& Fields(int i) const;
   /// The field of that name (letter case ignored) or null; none on a closed data set.
   TField* FindField(std::u16string_view name) const;
-  /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden".
+  /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden" (see RaiseFieldNotFound).
   TField& FieldByName(std::u16string_view name) const;
+  /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden", prefixed with the data set's
+  /// name, or with its table's name when it has none of its own.
+  [[noreturn]] void RaiseFieldNotFound(std::u16string_view name) const;
 
   TDataSetNotifyEvent BeforeScroll;
   TDataSetNotifyEvent AfterScroll;
@@ -75,6 +78,9 @@ class TDataSet : public TComponent {
   virtual bool InternalDelete() = 0;
   /// Prefix for messages of this data set ("name: "), empty when unnamed.
   virtual String MessagePrefix() const;
+  /// What names this data set in the field-not-found message: its name; a table without one
+  /// answers its table's name.
+  virtual String FieldMessageName() const { return Name; }
 
   /// Raises "Operation bei geschlossener Datenmenge nicht ausführbar" when closed.
   void CheckActive() const;

@@ -211,7 +211,7 @@ TEST_F(OrvBlobTest, ReadsOfAMissingFieldRaiseTheFieldNotFoundError) {
   for (auto& call : calls) {
     auto e = Raised<EDatabaseError>(call);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->Message(), u"Das Feld 'FEHLT' wurde nicht gefunden");
+    EXPECT_EQ(e->Message(), u"ART: Das Feld 'FEHLT' wurde nicht gefunden");
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 void ExpectFieldNotFound(const std::function<void()>& call, const char* what) {
   auto e = Raised<EDatabaseError>(call);
   ASSERT_TRUE(e) << what;
-  EXPECT_EQ(e->Message(), u"Das Feld 'FEHLT' wurde nicht gefunden") << what;
+  EXPECT_EQ(e->Message(), u"ART: Das Feld 'FEHLT' wurde nicht gefunden") << what;
 }
 
 // Owns a buffer from GetStringEx for the length of a test.

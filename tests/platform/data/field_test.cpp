@@ -1,6 +1,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/data/ads_query.h"
 #include "platform/engine/statement.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/platform/data/table_fixture.h"
@@ -95,15 +96,39 @@ TEST_F(TableTest, ValuesThatDoNotConvertRaiseTheClassLibrarysErrors) {
   table_->Cancel();
 }
 
-TEST_F(TableTest, FieldLookupIgnoresCaseAndNamesTheMissingField) {
+TEST_F(TableTest, FieldLookupIgnoresCaseAndNamesTheMissingFieldAndItsDataSet) {
   EXPECT_EQ(&table_->FieldByName(u"name"), table_->FindField(u"NaMe"));
   EXPECT_EQ(table_->FindField(u"NOPE"), nullptr);
-  table_->Name = u"tblKunden";
-  try {
-    table_->FieldByName(u"BelegBis");
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), u"tblKunden: Das Feld 'BelegBis' wurde nicht gefunden");
+  TAdsQuery query;
+  query.AdsConnection = &conn_;
+  query.SQL.Add(u"SELECT NAME FROM KUNDEN");
+  query.Open();
+  // A data set without a name of its own is named by its table; a query has none.
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    std::function<void()> lookup;
+    const char16_t* message;
+  } cases[] = {
+      {"a table without a name", u"", [&] { table_->FieldByName(u"BelegBis"); },
+       u"KUNDEN: Das Feld 'BelegBis' wurde nicht gefunden"},
+      {"a table's field definitions", u"", [&] { table_->FieldDefs().Find(u"BelegBis"); },
+       u"KUNDEN: Das Feld 'BelegBis' wurde nicht gefunden"},
+      {"a named table", u"tblKunden", [&] { table_->FieldByName(u"BelegBis"); },
+       u"tblKunden: Das Feld 'BelegBis' wurde nicht gefunden"},
+      {"a named table's field definitions", u"tblKunden", [&] { table_->FieldDefs().Find(u"BelegBis"); },
+       u"tblKunden: Das Feld 'BelegBis' wurde nicht gefunden"},
+      {"a query", u"", [&] { query.FieldByName(u"BelegBis"); }, u"Das Feld 'BelegBis' wurde nicht gefunden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_->Name = c.name;
+    try {
+      c.lookup();
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
   }
   EXPECT_EQ(table_->Fields(0).FieldName(), u"NAME");
   try {

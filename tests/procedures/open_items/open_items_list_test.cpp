@@ -104,8 +104,7 @@ TEST_F(OpenItemsListTest, FailuresBecomeOneErrorRowAndKeepWhatWasPosted) {
   o = Call({});
   EXPECT_EQ(o.result, 0u);
   EXPECT_EQ(o.rows, 4711u);
-  ASSERT_EQ(o.errors.size(), 1u);
-  EXPECT_NE(o.errors[0].find("Das Feld 'GUTHABEN' wurde nicht gefunden"), std::string::npos) << o.errors[0];
+  EXPECT_EQ(o.errors, std::vector<std::string>{"1:#OP2REP: Das Feld 'GUTHABEN' wurde nicht gefunden"});
   EXPECT_EQ(ReportColumn("OPID"), (std::vector<std::string>{"1001", "1001", "1004", "1004", "1008", "1011"}));
   // The end step walks in SBELEGNR order and stops at the first row of party 70001 (E200),
   // before the rows of R100 take their retention sums.
