@@ -83,7 +83,7 @@ void fillListePosNR(TReferencePositions& ListePosNR, TAdsConnection* conn, const
     TPosRec rec;
     rec.PosNR = gtempAufmPos->FieldByName(u"DOCPOSNR").AsString();
     rec.DocLineID = DocLineOf(*gtempAufmPos);
-    ListePosNR.Add(std::move(rec));
+    ListePosNR.Add(gtempAufmPos->FieldByName(u"DOCLINEID").AsString(), std::move(rec));
     gtempAufmPos->Next();
   }
   gtempAufmPos->Close();

@@ -2,15 +2,17 @@
 
 void TReferencePositions::Clear() {
   recs_.clear();
+  texts_.clear();
   by_line_.clear();
   by_posnr_.clear();
 }
 
-void TReferencePositions::Add(TPosRec rec) {
+void TReferencePositions::Add(String text, TPosRec rec) {
   // emplace keeps an existing entry: the earliest one answers, as a walk from the front finds it.
   by_line_.emplace(rec.DocLineID, recs_.size());
   by_posnr_.emplace(rec.PosNR, recs_.size());
   recs_.push_back(std::move(rec));
+  texts_.push_back(std::move(text));
 }
 
 String TReferencePositions::GetKPosNr(int32_t aDocLineID) const {

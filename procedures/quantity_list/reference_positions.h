@@ -13,9 +13,11 @@
 class TReferencePositions {
  public:
   void Clear();
-  void Add(TPosRec rec);
+  /// Appends a position under its entry text (the row's "DOCLINEID" as text).
+  void Add(String text, TPosRec rec);
   size_t Count() const { return recs_.size(); }
   const TPosRec& operator[](size_t i) const { return recs_[i]; }
+  const String& Text(size_t i) const { return texts_[i]; }
 
   /// PosNR of the first entry with that document line; '' when none.
   String GetKPosNr(int32_t aDocLineID) const;
@@ -26,6 +28,7 @@ class TReferencePositions {
 
  private:
   std::vector<TPosRec> recs_;
+  std::vector<String> texts_;
   std::unordered_map<int32_t, size_t> by_line_;
   std::unordered_map<String, size_t> by_posnr_;
 };

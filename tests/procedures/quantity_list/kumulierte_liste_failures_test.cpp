@@ -173,6 +173,30 @@ TEST_F(KumulierteListeFailuresTest, AResultTableWithoutAColumnFailsNamingIt) {
   EXPECT_TRUE(Rows().empty()) << "the row being filled is dropped";
 }
 
+// The reference survey's positions are read before any row is written, each under its
+// "DOCLINEID": survey positions without that column fail the call with an empty list, also
+// where every position has an "NDOCLINEID" and the first survey has no positions to read.
+TEST_F(KumulierteListeFailuresTest, PositionsWithoutDOCLINEIDFailBeforeAnyRow) {
+  MakeKAufmass();
+  Sql("DROP TABLE AUFMPOS");
+  Sql("CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), "
+      "NDOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), XFLAGS Char(10))");
+  Tag("AUFMPOS", "OLD_AUFMID", "AUFMID+STR(POSLINEID,10)");
+  for (const char* name : {"AM1", "AM2"}) {
+    Sql(std::string("INSERT INTO Aufmass VALUES ('") + name + "', 'R1', 'A5000001', 'N')");
+    Sql(std::string("INSERT INTO DOKUMENTE (ID, NAME, BEZUGID, BEZUGNAME) VALUES ('I', '") + name +
+        "', 'R1', 'A5000001')");
+    Sql(std::string("INSERT INTO AUFMPOSX VALUES ('") + name + "', 1, 1, 0, 0, 0, 'Zeile', '', 2, NULL, 'F', 'F')");
+  }
+  Sql("INSERT INTO AUFMPOS VALUES ('AM2', 1, '1.1', 'N', 5, 'Pos', 0, NULL, '', '')");
+  MakePositionTable("1995\\A5000001.ADT", {});
+  Leftover();
+  CallResult r = Call("'A5000001'");
+  EXPECT_EQ(r.rows, 4711u);
+  EXPECT_EQ(r.errors, Lines{"1:AUFMPOS: Das Feld 'DOCLINEID' wurde nicht gefunden"});
+  EXPECT_TRUE(Rows().empty()) << ::testing::PrintToString(Rows("AUFMID"));
+}
+
 TEST_F(KumulierteListeFailuresTest, AMissingInputFieldFailsBeforeTheList) {
   MakeKAufmass();
   Leftover();

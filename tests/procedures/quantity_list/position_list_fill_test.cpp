@@ -157,6 +157,7 @@ TEST_F(PositionListFillTest, EntriesKeepTheirTypeTextsAndPaddedTypeCharacter) {
   EXPECT_EQ(list.GetXFLAGS(u"8"), u"X8");
 }
 
+// Entries go in under "DOCLINEID" as text, also where "NDOCLINEID" gives the document line.
 TEST_F(PositionListFillTest, ReferenceListTakesTheIdCutOrPaddedToEight) {
   Position("A12", 1, "a", "N", 0, 1);
   Position("A123", 1, "b", "N", 0, 2);
@@ -164,14 +165,15 @@ TEST_F(PositionListFillTest, ReferenceListTakesTheIdCutOrPaddedToEight) {
   Position("ABCDEFGH", 1, "d1", "N", 9, 3);
   auto fill = [&](const char16_t* id) {
     TReferencePositions l;
-    l.Add(TPosRec{77, u"stale"});
+    l.Add(u"77", TPosRec{77, u"stale"});
     fillListePosNR(l, module_->DataConn.get(), id);
     std::vector<std::string> out;
-    for (size_t i = 0; i < l.Count(); ++i) out.push_back(std::to_string(l[i].DocLineID) + ":" + StringToUtf8(l[i].PosNR));
+    for (size_t i = 0; i < l.Count(); ++i)
+      out.push_back(StringToUtf8(l.Text(i)) + ">" + std::to_string(l[i].DocLineID) + ":" + StringToUtf8(l[i].PosNR));
     return out;
   };
-  EXPECT_EQ(fill(u"A12"), Lines{"1:a"});
-  EXPECT_EQ(fill(u"ABCDEFGHIJ"), (Lines{"9:d1", "4:d2"}));
+  EXPECT_EQ(fill(u"A12"), Lines{"1>1:a"});
+  EXPECT_EQ(fill(u"ABCDEFGHIJ"), (Lines{"3>9:d1", "4>4:d2"}));
   EXPECT_EQ(fill(u"A1"), Lines{});
 }
 

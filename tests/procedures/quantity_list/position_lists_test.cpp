@@ -87,7 +87,7 @@ TEST(ReferencePositionsTest, FirstMatchDecidesAndNoMatchGivesZeroOrEmpty) {
   TReferencePositions l;
   for (auto [line, posnr] : std::vector<std::pair<int32_t, const char16_t*>>{
            {10, u"1.1"}, {20, u"1.10"}, {10, u"2.2"}, {-1, u"a"}, {30, u"A"}, {40, u"7 "}, {50, u"7"}, {0, u""}})
-    l.Add(TPosRec{line, posnr});
+    l.Add(u"", TPosRec{line, posnr});
   struct Case {
     int32_t line;
     const char16_t* kposnr;
