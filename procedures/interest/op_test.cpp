@@ -56,7 +56,7 @@ int Tdm1::OPTest(double Mahndatum, double Zinssatz) {
       tblOutput->Append();
       tblOutput->FieldByName(u"buchid").SetAsVariant(query->FieldByName(u"buchid").AsVariant());
       tblOutput->FieldByName(u"belegnr").SetAsVariant(query->FieldByName(u"belegnr").AsVariant());
-      const TField& faellig = query->FieldByName(u"faellig");
+      const TDateTime faellig = query->FieldByName(u"faellig").AsDateTime();
       const double brutto = query->FieldByName(u"brutto").AsFloat();
       if (query->FieldByName(u"mahnst").AsInteger() < 1) {
         tblOutput->Cancel();
@@ -64,14 +64,15 @@ int Tdm1::OPTest(double Mahndatum, double Zinssatz) {
         continue;
       }
       double res = 0;
-      // An item without a due date bears no interest: read as day 0 it would run from 1899.
-      if (!faellig.IsNull() && faellig.AsDateTime() <= Mahndatum) {
+      // Day 0 is the platform's empty date, whether the column is NULL, empty or holds 30.12.1899:
+      // such an item has no due date and bears no interest (from day 0 it would run from 1899).
+      if (faellig != 0 && faellig <= Mahndatum) {
         const String key = BookingKey(query->FieldByName(u"buchid").AsString());
         bookings->SetScoped(false);
         bookings->SetScopeBegin(key + u"   ");
         bookings->SetScopeEnd(key + u"999");
         bookings->SetScoped(true);
-        res = ItemInterest(*bookings, brutto, faellig.AsDateTime(), Mahndatum, Zinssatz);
+        res = ItemInterest(*bookings, brutto, faellig, Mahndatum, Zinssatz);
       }
       tblOutput->FieldByName(u"Zinsen").SetAsFloat(res);
       tblOutput->Post();

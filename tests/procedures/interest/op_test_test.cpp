@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
 #include "host/call_frame.h"
 #include "platform/engine/sql_dialect.h"
@@ -63,12 +62,9 @@ class OPTestTest : public StartedModuleTest {
     CurrentModuleScope scope(module_);
     return module_->OPTest(EncodeDate(2020, 3, 1), rate);
   }
-  // buchid -> "belegnr|Zinsen" of every __output row.
-  std::map<std::string, std::string> Rows() const {
-    std::map<std::string, std::string> rows;
-    auto st = client_->conn->Prepare(u"SELECT buchid, belegnr, printf('%.2f', Zinsen) FROM __output");
-    while (st.Step()) rows[st.ColumnText(0)] = st.ColumnText(1) + "|" + st.ColumnText(2);
-    return rows;
+  // "buchid|belegnr|Zinsen" of every __output row, in the order written.
+  std::vector<std::string> Rows() const {
+    return client_->Column("SELECT buchid || '|' || belegnr || '|' || printf('%.2f', Zinsen) FROM __output ORDER BY rowid");
   }
 };
 
@@ -93,15 +89,23 @@ TEST_F(OPTestTest, InterestOfDunnedItemsWorkedOutByHand) {
   Item("5", "R-5", 1000, "'01.01.2020'", "0");   // never dunned
   Item("6", "R-6", 1000, "'01.01.2020'", "NULL");  // never dunned
   Item("7", "R-7", 1000, "NULL", "1");           // no due date: no interest
+  Item("9", "R-9", 1000, "'30.12.1899'", "1");   // day 0 is no due date either
   Item("8", "O'Neil", 100, "'01.03.2020'", "1");  // due on the dunning date: 0 days
+  // Due on the dunning date with a booking before it: 30 days on 1000 = 6.67 back to the value
+  // date, then 30 on 600 = 4.00 up to the dunning date.
+  Item("11", "R-11", 1000, "'01.03.2020'", "1");
+  Booking("11", 1, 400, "2020-01-31");
+  // A booking valued after the dunning date counts: 90 days on 1000 = 20.00, then 30 days back
+  // on 600 = 4.00.
+  Item("12", "R-12", 1000, "'01.01.2020'", "1");
+  Booking("12", 1, 400, "2020-03-31");
   Booking("99", 1, 1000, "2020-01-02");          // a booking of no listed item
 
   EXPECT_EQ(Run(), 0);
-  std::map<std::string, std::string> want = {
-      {"1", "R-1|13.33"},  {"2", "R-2|10.67"}, {"3", "R-3|3.33"},     {"10", "R-10|7.67"},
-      {"4", "R-4|0.00"},   {"7", "R-7|0.00"},  {"8", "O'Neil|0.00"},
-  };
-  EXPECT_EQ(Rows(), want);
+  // One row per dunned item, in the order of buchid (a text).
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1|R-1|13.33", "10|R-10|7.67", "11|R-11|10.67", "12|R-12|24.00",
+                                              "2|R-2|10.67", "3|R-3|3.33", "4|R-4|0.00", "7|R-7|0.00",
+                                              "8|O'Neil|0.00", "9|R-9|0.00"}));
 }
 
 TEST_F(OPTestTest, ItemIdsOfDifferentLengthsKeepTheirOwnBookings) {
@@ -111,10 +115,7 @@ TEST_F(OPTestTest, ItemIdsOfDifferentLengthsKeepTheirOwnBookings) {
   Booking("11", 1, 1000, "2020-01-01");
   Booking("12", 1, 1000, "2020-01-01");
   EXPECT_EQ(Run(), 0);
-  auto rows = Rows();
-  EXPECT_EQ(rows["1"], "A|13.33");
-  EXPECT_EQ(rows["11"], "B|0.00");
-  EXPECT_EQ(rows[" 12"], "C|0.00");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{" 12|C|0.00", "1|A|13.33", "11|B|0.00"}));
 }
 
 TEST_F(OPTestTest, FailureKeepsPostedRowsAndTheNextCallWorks) {
@@ -122,11 +123,11 @@ TEST_F(OPTestTest, FailureKeepsPostedRowsAndTheNextCallWorks) {
   Item("2", "R-2", 1000, "'01.01.2020'", "1");  // no number: the second row cannot be written
   PrepareOutput("buchid Char(12), belegnr Integer, Zinsen Double");
   EXPECT_EQ(Run(), -1);
-  EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"1", "100|13.33"}}));
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1|100|13.33"});
 
   PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Rows(), (std::map<std::string, std::string>{{"1", "100|13.33"}, {"2", "R-2|13.33"}}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1|100|13.33", "2|R-2|13.33"}));
 
   Sql("DROP TABLE OPBUCH");
   PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
