@@ -148,18 +148,33 @@ TEST_F(KumulierteListeFailuresTest, AnEmptyNameSelectsEveryDocumentAndFailsOnIts
   EXPECT_TRUE(Rows().empty());
 }
 
+// A survey with two measurement lines (ZRESULT 2 and 3) and a time position (ZEIT 30).
 TEST_F(KumulierteListeFailuresTest, ARowTheTableRefusesIsLeftOutAndNotCounted) {
-  // FLAECHE must not be empty: time positions never write it.
-  std::string columns = kKAufmassColumns;
-  columns.replace(columns.find("FLAECHE Char(40)"), 16, "FLAECHE Char(40) NOT NULL");
-  MakeKAufmass(columns);
   Survey("'AM1'", "'A5000001'", "'R1'", "S");
   Sql("INSERT INTO AUFMPOSX VALUES ('AM1', 1, 2, 0, 0, 0, 'Zweite', '', 3, NULL, 'F', 'F')");
   MakePositionTable("1995\\A5000001.ADT", {});
-  CallResult r = Call("'A5000001'");
-  EXPECT_TRUE(r.errors.empty()) << r.errors[0];
-  EXPECT_EQ(r.rows, 2u);
-  EXPECT_EQ(Rows("LINEID, FLAECHE"), (Lines{"1|Zeile", "2|Zweite"}));
+  struct Case {
+    const char* refused;
+    const char* column;
+    const char* refusing;
+    Lines rows;  // LINEID|FLAECHE
+  } cases[] = {
+      {"the time position's row: FLAECHE must not be empty", "FLAECHE Char(40)", "FLAECHE Char(40) NOT NULL",
+       {"1|Zeile", "2|Zweite"}},
+      {"the first line's row: ZRESULT must not be 2", "ZRESULT Double", "ZRESULT Double CHECK (ZRESULT <> 2)",
+       {"2|Zweite", "0|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    std::string columns = kKAufmassColumns;
+    columns.replace(columns.find(c.column), std::string(c.column).size(), c.refusing);
+    Sql("DROP TABLE IF EXISTS #KAUFMASS");
+    MakeKAufmass(columns);
+    CallResult r = Call("'A5000001'");
+    EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+    EXPECT_EQ(r.rows, 2u);
+    EXPECT_EQ(Rows("LINEID, FLAECHE"), c.rows);
+  }
 }
 
 TEST_F(KumulierteListeFailuresTest, AResultTableWithoutAColumnFailsNamingIt) {

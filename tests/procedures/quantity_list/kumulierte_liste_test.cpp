@@ -38,19 +38,19 @@ class KumulierteListeTest : public QuantityListTest {
 };
 
 // One survey: measured positions with and without document line, a line of an unknown
-// position, and a time position without document line.
+// position, and a time position without document line after another position without one.
 TEST_F(KumulierteListeTest, WholeRowsOfMeasurementLinesAndATimePosition) {
   Survey("'AM1'", "N");
   SourceTable({"'01.01', 10, 12.5", "'01.02', 20, 4"});
   Position("'AM1', 1, '1.1', 'N', 0, 10, 'Mauerwerk', 0, NULL, 'm2', 'F1'");
-  Position("'AM1', 2, '9.1', 'S', 0, 0, 'Regie', 90, '04.03.2024', 'h', 'R'");
+  Position("'AM1', 2, '9.2', 'N', 0, 0, 'Sockelpos', 0, NULL, 'm', ''");
   Position("'AM1', 3, '1.2', 'N', 0, 20, 'Putz', 0, NULL, 'm2', ''");
-  Position("'AM1', 4, '9.2', 'N', 0, 0, 'Sockelpos', 0, NULL, 'm', ''");
+  Position("'AM1', 4, '9.1', 'S', 0, 0, 'Regie', 90, '04.03.2024', 'h', 'R'");
   Position("'AM1', 5, '9.3', 'N', 0, -1, 'Minus', 0, NULL, '', ''");
   Line("'AM1', 1, 1, 0, 5, 6, 'Wand Nord', '2*3', 6, '01.03.2024', 'F', 'F'");
   Line("'AM1', 77, 2, 3, 0, 0, 'Rest', '1', 1, NULL, 'T', 'T'");
   Line("'AM1', 3, 3, 0, 0, 0, 'Decke', '4,5', 4.5, '02.03.2024', 'F', 'T'");
-  Line("'AM1', 4, 4, 0, 0, 0, 'Sockel', '0,5', 0.5, '05.03.2024', 'F', 'F'");
+  Line("'AM1', 2, 4, 0, 0, 0, 'Sockel', '0,5', 0.5, '05.03.2024', 'F', 'F'");
   struct Case {
     const char* config;  // SHOWLOHNASINDTIME as SQL, "" for no row
     const char* zresult;
@@ -74,9 +74,10 @@ TEST_F(KumulierteListeTest, WholeRowsOfMeasurementLinesAndATimePosition) {
                           "AM1|A5000001|3|3|0|0|0|Putz|4,5|4.5|2024-03-02|0|1|1.2|2|20|4.0|" + k15 +
                               "1.2|N|m2||Decke|2",
                           // Document line 0: its own position number, placed by that number.
-                          "AM1|A5000001|4|4|0|0|0|Sockelpos|0,5|0.5|2024-03-05|0|0|9.2|4|0|0.0|" + k15 +
-                              "9.2|N|m||Sockel|3",
-                          "AM1|A5000001|2|0|0|0|0|Regie||" + std::string(c.zresult) + "|2024-03-04|0|0|9.1|3|0|0.0|" +
+                          "AM1|A5000001|2|4|0|0|0|Sockelpos|0,5|0.5|2024-03-05|0|0|9.2|3|0|0.0|" + k15 +
+                              "9.2|N|m||Sockel|1",
+                          // A time position is placed by its document line 0, which 9.2 has first.
+                          "AM1|A5000001|4|0|0|0|0|Regie||" + std::string(c.zresult) + "|2024-03-04|0|0|9.1|4|0|0.0|" +
                               k15 + "9.1|S|h|R||1",
                       }));
   }
@@ -128,6 +129,27 @@ TEST_F(KumulierteListeTest, TheLastSurveyIsTheReferenceUntilOneOfVariantS) {
                    "AM1|3|-1||0",
                    "AM2|1|20|" + k15 + "B20|0", "AM2|2|10|" + k15 + "B10|1", "AM2|3|-1||0",
                    "AM3|1|30||0", "AM3|2|10|" + k15 + "B10|1", "AM3|3|20|" + k15 + "B20|0"}));
+}
+
+// The backward search for the reference survey reads ID padded to its column's width: in a
+// two-character column it never finds I, so the list starts empty, while the walk, which reads
+// ID as text, still takes every survey and switches at the survey of variant S.
+TEST_F(KumulierteListeTest, AWiderIdColumnLeavesTheReferenceEmptyUntilASurveyOfVariantS) {
+  Sql("DROP TABLE DOKUMENTE");
+  Sql("CREATE TABLE DOKUMENTE (ID Char(2), NAME Char(8), BEZUGID Char(8), BEZUGNAME Char(8))");
+  Tag("DOKUMENTE", "SBEZUG", "BEZUGID+BEZUGNAME+NAME");
+  Survey("'AM1'", "N");
+  Survey("'AM2'", "S");
+  Survey("'AM3'", "N");
+  SourceTable({});
+  for (const char* s : {"AM1", "AM2", "AM3"}) {
+    Position(std::string("'") + s + "', 1, '" + s + ".1', 'N', 0, 10, '', 0, NULL, '', ''");
+    Line(std::string("'") + s + "', 1, 0, 0, 0, 0, '', '', 1, NULL, 'F', 'F'");
+  }
+  CallResult r = Call("'A5000001'");
+  ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+  const std::string k13(13, ' ');
+  EXPECT_EQ(Rows("AUFMID, KPOSNR"), (Lines{"AM1|", "AM2|" + k13 + "AM2.1", "AM3|" + k13 + "AM2.1"}));
 }
 
 }  // namespace

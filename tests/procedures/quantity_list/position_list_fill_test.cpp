@@ -157,6 +157,30 @@ TEST_F(PositionListFillTest, EntriesKeepTheirTypeTextsAndPaddedTypeCharacter) {
   EXPECT_EQ(list.GetXFLAGS(u"8"), u"X8");
 }
 
+// The type character is the first of POSTYPE as GetString reads it: a Char column pads an
+// empty type with blanks, a VarChar column does not, and the empty text gives the character 0.
+TEST_F(PositionListFillTest, AnEmptyTypeIsABlankOrTheNullCharacterAsTheColumnPads) {
+  struct Case {
+    const char* column;
+    char16_t type;
+  } cases[] = {{"POSTYPE Char(2)", u' '}, {"POSTYPE VarChar(2)", u'\0'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    Sql("DROP TABLE AUFMPOS");
+    Sql(std::string("CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), ") + c.column +
+        ", NDOCLINEID Integer, DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), XFLAGS Char(10))");
+    Tag("AUFMPOS", "OLD_AUFMID", "AUFMID+STR(POSLINEID,10)");
+    Position("AM1", 7, "1.1", "s", 0, 5);
+    Position("AM1", 8, "1.2", "", 0, 6);
+    auto pos = Open(u"AUFMPOS");
+    TAdsOrvTable closed;
+    TSurveyPositions list;
+    FillPositionsnummerListe(list, *pos, closed, u"AM1");
+    EXPECT_EQ(list.GetPositionsID(u"7"), u's');
+    EXPECT_EQ(int(list.GetPositionsID(u"8")), int(c.type));
+  }
+}
+
 // Entries go in under "DOCLINEID" as text, also where "NDOCLINEID" gives the document line.
 TEST_F(PositionListFillTest, ReferenceListTakesTheIdCutOrPaddedToEight) {
   Position("A12", 1, "a", "N", 0, 1);
