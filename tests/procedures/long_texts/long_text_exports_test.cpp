@@ -164,16 +164,25 @@ TEST_F(LongTextExportsTest, SetLangTextAnswersTheSameRtfInBothPlaces) {
   EXPECT_EQ(c_->Output(), Rows{kHalloRtf});
   EXPECT_EQ(Txdata(), Rows{kHalloRtf});
   EXPECT_TRUE(c_->Errors().empty());
-  // The configured font and size, read anew for every call.
+  // The configured font and size, read anew for every call. A size of 0 or no number is the
+  // default 10 points; a negative size goes to the document as read, which takes its magnitude.
   c_->conn->ExecuteUtf8("CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))");
   c_->conn->ExecuteUtf8("INSERT INTO config VALUES ('DEFAULTWERTE', 'FONT', ' Arial ')");
-  c_->conn->ExecuteUtf8("INSERT INTO config VALUES ('DEFAULTWERTE', 'FONTGRÖßE', '12')");
-  EXPECT_EQ(CallSet("'Hallo'"), 0u);
-  std::string arial = kHalloRtf;
-  arial.replace(arial.find("Tahoma"), 6, "Arial");
-  arial.replace(arial.find("fs20"), 4, "fs24");
-  EXPECT_EQ(c_->Output(), Rows{arial});
-  EXPECT_EQ(Txdata(), Rows{arial}) << "only this call's row";
+  struct Size {
+    const char* value;
+    const char* half_points;
+  } sizes[] = {{"12", "fs24"}, {"-12", "fs24"}, {"0", "fs20"}, {"zwölf", "fs20"}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.value);
+    c_->conn->ExecuteUtf8("DELETE FROM config WHERE PARAM_ID = 'FONTGRÖßE'");
+    c_->conn->ExecuteUtf8(std::string("INSERT INTO config VALUES ('DEFAULTWERTE', 'FONTGRÖßE', '") + size.value + "')");
+    EXPECT_EQ(CallSet("'Hallo'"), 0u);
+    std::string arial = kHalloRtf;
+    arial.replace(arial.find("Tahoma"), 6, "Arial");
+    arial.replace(arial.find("fs20"), 4, size.half_points);
+    EXPECT_EQ(c_->Output(), Rows{arial});
+    EXPECT_EQ(Txdata(), Rows{arial}) << "only this call's row";
+  }
   // Blank texts give the empty RTF text.
   EXPECT_EQ(CallSet("'   '"), 0u);
   EXPECT_EQ(c_->Output(), Rows{""});
