@@ -63,7 +63,8 @@ void BM_ShellLines(benchmark::State& state) {
     if (qb::server::RunShell(*session, qb::server::OutputFormat::kCsv) != 0) state.SkipWithError("shell failed");
   }
   std::cout.rdbuf(saved);
-  if (sink.str().find("\n" + std::to_string(state.range(0))) == std::string::npos) state.SkipWithError("wrong count");
+  const std::string count_line = std::string("\n").append(std::to_string(state.range(0)));
+  if (sink.str().find(count_line) == std::string::npos) state.SkipWithError("wrong count");
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 # Warnings for our own targets only; third-party headers come in as system includes.
+# QB_WERROR makes every warning fail the build; CI builds that way.
+option(QB_WERROR "Treat warnings as errors" OFF)
 function(qb_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
+  if(QB_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()

@@ -129,9 +129,13 @@ std::string DeclaredType(const ColumnType& c) {
   std::string out = info.name;
   if (*info.affinity) out += std::string(" ") + info.affinity;
   if (NeedsWidth(c.type)) {
-    out += "(" + std::to_string(c.width);
-    if (c.type == AdsType::Numeric) out += "," + std::to_string(c.decimals);
-    out += ")";
+    out += '(';
+    out += std::to_string(c.width);
+    if (c.type == AdsType::Numeric) {
+      out += ',';
+      out += std::to_string(c.decimals);
+    }
+    out += ')';
   }
   return out;
 }

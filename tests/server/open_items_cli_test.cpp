@@ -14,7 +14,7 @@ using namespace std::string_literals;
 class OpenItemsCliTest : public CliTest {
  protected:
   // The book, the report table and the declaration, on a new database.
-  std::string Setup() const {
+  static std::string BookScript() {
     return std::string(qb::server::kOpenItemsSchemaSql) + small_book::Script() + qb::server::kOp2RepSql +
            qb::server::kGetOpDataDeclaration + "\n";
   }
@@ -22,7 +22,7 @@ class OpenItemsCliTest : public CliTest {
 };
 
 TEST_F(OpenItemsCliTest, TheClientReadsTheWholeReport) {
-  Outcome o = Run(Setup() + "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '', '');\n" + Select());
+  Outcome o = Run(BookScript() + "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '', '');\n" + Select());
   ASSERT_EQ(o.status, 0) << o.err;
   std::vector<std::string> want = {"Anzahl", "EXECUTE PROCEDURE GetOpData: 7 rows", "r"};
   want.insert(want.end(), small_book::kFullReport.begin(), small_book::kFullReport.end());
@@ -31,7 +31,7 @@ TEST_F(OpenItemsCliTest, TheClientReadsTheWholeReport) {
 
 TEST_F(OpenItemsCliTest, TypeTextsKeepTheirBlanks) {
   // '1 ' admits type 1 and the empty type; '1' only type 1. The report table is read back each time.
-  Outcome o = Run(Setup() +
+  Outcome o = Run(BookScript() +
                   "EXECUTE PROCEDURE GetOpData('1 ', '', '', '', '', '', '', '', '');\n"
                   "SELECT OPID || ':' || ifnull(OPTYP, '') AS r FROM #OP2REP ORDER BY rowid;\n"
                   "EXECUTE PROCEDURE GetOpData('1', '', '', '', '', '', '', '', '');\n"
@@ -44,7 +44,7 @@ TEST_F(OpenItemsCliTest, TypeTextsKeepTheirBlanks) {
 
 TEST_F(OpenItemsCliTest, TheRowCountShowsInEveryFormat) {
   const std::string call = "EXECUTE PROCEDURE GetOpData('3', '', '', '', '', '', '', '', '');\n";
-  Outcome table = Run(Setup() + call, "--format table");
+  Outcome table = Run(BookScript() + call, "--format table");
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_TRUE(table.out.ends_with(" Anzahl\n--------\n(0 rows)\nEXECUTE PROCEDURE GetOpData: 1 row\n")) << table.out;
   // Each run is a new connection: it makes its own report table first.
@@ -56,7 +56,7 @@ TEST_F(OpenItemsCliTest, TheRowCountShowsInEveryFormat) {
 }
 
 TEST_F(OpenItemsCliTest, BadInputIsReportedAndTheConnectionGoesOn) {
-  Outcome o = Run(Setup() +
+  Outcome o = Run(BookScript() +
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', 'it''s', '', '', '');\n"
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', 'Größe', '', '', '');\n" +
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '01.0\0" "1.2024', '');\n"s +

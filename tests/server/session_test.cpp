@@ -1,5 +1,6 @@
 // Sessions against the Echo test library: arguments, call tables, errors, Startup/Shutdown,
 // and several sessions on several threads.
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -230,7 +231,7 @@ TEST_F(SessionTest, SessionsOnSeveralThreadsGetTheirOwnAnswers) {
         auto session = server_->Connect();
         ids[size_t(t)] = session->id();
         for (int n = 0; n < kCalls; ++n) {
-          std::string text = "t" + std::to_string(t) + "-" + std::to_string(n);
+          const std::string text = fmt::format("t{}-{}", t, n);
           ResultSet rs = session->Execute("EXECUTE PROCEDURE Echo('" + text + "')");
           if (rs.rows.size() != 1 || rs.rows[0][0].integer != session->id() || rs.rows[0][1].Display() != text)
             failures[size_t(t)] = "wrong answer for " + text;

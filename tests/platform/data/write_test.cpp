@@ -113,9 +113,11 @@ TEST_F(TableTest, WritersOnSeveralConnectionsAndThreadsLoseNoRow) {
         t.TableName = u"KUNDEN";
         t.Open();
         t.SetIndexName(u"NAME");
+        String name = u"T";
+        name += IntToStr(w);
         for (int i = 0; i < kRows; ++i) {
           t.Append();
-          t.FieldByName(u"NAME").SetAsString(u"T" + IntToStr(w));
+          t.FieldByName(u"NAME").SetAsString(name);
           t.FieldByName(u"NR").SetAsInteger(1000 * w + i);
           t.Post();
           t.Next();  // its own cursor moves on while others write

@@ -136,7 +136,8 @@ TEST(TokenizerNames, WideCharactersEndNamesAtEveryPosition) {
   for (const char16_t wide : {u'\u0161', u'\u0141', u'\u8061', u'\u00e1'}) {
     for (std::size_t length = 1; length <= 10; ++length) {
       for (std::size_t tail = 0; tail <= 8; ++tail) {
-        std::u16string rtf = u"\\" + std::u16string(length, u'q') + wide + std::u16string(tail, u'.');
+        std::u16string rtf(1, u'\\');
+        rtf.append(length, u'q').append(1, wide).append(tail, u'.');
         BasicRtfTokenizer<char16_t> tokens(rtf);
         const auto t = tokens.Next();
         SCOPED_TRACE(std::to_string(static_cast<int>(wide)) + " " + std::to_string(length) + " " +

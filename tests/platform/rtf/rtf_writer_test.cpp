@@ -21,6 +21,10 @@ std::string RtfOf(const String& text, const WpCharAttr& attr = {}) {
 }
 
 struct FormatCase {
+  // A constructor, not aggregate initialisation: GCC at -O3 takes the attributes of a half-built
+  // list of aggregates for uninitialised.
+  FormatCase(const char* n, String t, WpCharAttr a, std::vector<std::string> c, std::vector<std::string> l)
+      : name(n), text(std::move(t)), attr(std::move(a)), contains(std::move(c)), lacks(std::move(l)) {}
   const char* name;
   String text;
   WpCharAttr attr;

@@ -184,7 +184,7 @@ TEST(RtfEditCompose, OtherScriptsAndTheirSigns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.in));
     EXPECT_EQ(PlainTextToAnsi(std::u16string(1, c.in)), std::string(1, c.out));
-    EXPECT_EQ(PlainTextToAnsi(u"x" + std::u16string(1, c.in) + u"y"), "x" + std::string(1, c.out) + "y");
+    EXPECT_EQ(PlainTextToAnsi(std::u16string{u'x', c.in, u'y'}), (std::string{'x', c.out, 'y'}));
   }
 }
 

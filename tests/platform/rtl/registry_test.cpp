@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -33,6 +34,13 @@ class RegistryTest : public ::testing::Test {
   }
   fs::path dir_;
 };
+
+// The name of writer process p's i-th value.
+String WriterValueName(int p, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "p%d-%d", p, i);
+  return Utf8ToString(name);
+}
 
 }  // namespace
 
@@ -181,7 +189,7 @@ TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
     pid_t pid = fork();
     if (pid == 0) {
       for (int i = 0; i < kWrites; ++i)
-        RegistryWriteValue(u"K", Utf8ToString("p" + std::to_string(p) + "-" + std::to_string(i)), u"v");
+        RegistryWriteValue(u"K", WriterValueName(p, i), u"v");
       _exit(0);
     }
     kids.push_back(pid);
@@ -193,7 +201,7 @@ TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
   }
   for (int p = 0; p < kProcs; ++p)
     for (int i = 0; i < kWrites; ++i)
-      EXPECT_TRUE(RegistryReadValue(u"K", Utf8ToString("p" + std::to_string(p) + "-" + std::to_string(i))));
+      EXPECT_TRUE(RegistryReadValue(u"K", WriterValueName(p, i)));
 }
 
 TEST_F(RegistryTest, UnwritableStoreRaises) {

@@ -80,7 +80,7 @@ TEST(SysUtils, QuotedStrKeepsLongTextsWhole) {
     one[at] = u'\'';
     two[at] = u'\'';
     two[19 - at] = u'\'';
-    String one_quoted = u"'" + one.substr(0, at) + u"''" + one.substr(at + 1) + u"'";
+    String one_quoted = String(u"'").append(one, 0, at).append(u"''").append(one, at + 1).append(u"'");
     EXPECT_EQ(QuotedStr(one), one_quoted) << at;
     String two_quoted = u"'";
     for (char16_t c : two) two_quoted += c == u'\'' ? String(u"''") : String(1, c);

@@ -216,7 +216,7 @@ TEST_F(OpenItemsTableRules, MergeScopeFindsRowsAppendedSinceAndStaysSet) {
 
 TEST_F(OpenItemsTableRules, DunningLevels) {
   CurrentModuleScope current(AEPSessionMgr->GetDM(1));
-  auto day = [](int offset) { return "'" + StringToUtf8(DateToStr(Date() + offset)) + "'"; };
+  auto day = [](int offset) { return StringToUtf8(QuotedStr(DateToStr(Date() + offset))); };
   struct Case {
     std::string nmahnung, faellig;
     int mahnst;

@@ -10,8 +10,12 @@ namespace small_book {
 /// One report row as the tests compare it: the 42 columns joined by '|'.
 inline std::string Row(std::initializer_list<const char*> columns) {
   std::string out;
-  size_t i = 0;
-  for (const char* c : columns) out += (i++ ? "|" : "") + std::string(c);
+  bool first = true;
+  for (const char* c : columns) {
+    if (!first) out += '|';
+    first = false;
+    out += c;
+  }
   return out;
 }
 
