@@ -20,9 +20,6 @@
 
 namespace qb::engine {
 
-/// How long a statement waits for another connection's lock before it fails with kErrBusy.
-inline constexpr int kBusyTimeoutMs = 10000;
-
 class Connection {
  public:
   /// Opens (and creates when missing) the database file. Raises kErrIo on failure.

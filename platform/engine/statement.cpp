@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "platform/engine/connection.h"
 #include "platform/engine/connection_guard.h"
 #include "platform/engine/errors.h"
 

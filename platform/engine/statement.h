@@ -15,6 +15,9 @@
 
 namespace qb::engine {
 
+/// How long a statement waits for another connection's lock before it fails with kErrBusy.
+inline constexpr int kBusyTimeoutMs = 10000;
+
 class Statement {
  public:
   /// Prepares `sql` on `db`; raises kErrSql (or kErrBusy) with SQLite's message on failure.
