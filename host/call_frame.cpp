@@ -69,7 +69,8 @@ void WriteErrorRow(Tdm1& module, int64_t code, const String& message) {
 }
 
 uint32_t WriteErrorRowForCurrentException(Tdm1& module) {
-  uint32_t code = 1;
+  using qb::engine::kErrGeneral;
+  uint32_t code = kErrGeneral;
   try {
     try {
       throw;
@@ -77,16 +78,20 @@ uint32_t WriteErrorRowForCurrentException(Tdm1& module) {
       code = e.ACEErrorCode;
       WriteErrorRow(module, e.ACEErrorCode, e.Message());
     } catch (const Exception& e) {
-      WriteErrorRow(module, 1, e.Message());
+      WriteErrorRow(module, kErrGeneral, e.Message());
+    } catch (const std::logic_error& e) {
+      // A broken invariant of our own: the client must not take it for an error of its own.
+      code = qb::engine::kErrInternal;
+      WriteErrorRow(module, code, Utf8ToString(e.what()));
     } catch (const std::exception& e) {
-      WriteErrorRow(module, 1, Utf8ToString(e.what()));
+      WriteErrorRow(module, kErrGeneral, Utf8ToString(e.what()));
     } catch (...) {
-      WriteErrorRow(module, 1, u"Unbekannter Fehler");
+      WriteErrorRow(module, kErrGeneral, u"Unbekannter Fehler");
     }
     return 0;
   } catch (...) {
     // The row cannot reach the client: the result carries the failure instead.
-    return code ? code : 1;
+    return code ? code : kErrGeneral;
   }
 }
 
@@ -103,7 +108,7 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
   } catch (const EADSDatabaseError& e) {
     return e.ACEErrorCode;
   } catch (...) {
-    return 1;
+    return qb::engine::kErrGeneral;
   }
   OneCallAtATime serial(*module);
   CurrentModuleScope scope(module);

@@ -26,8 +26,9 @@ class CurrentModuleScope {
 /// reaches the row whole, also when it holds a NUL character.
 void WriteErrorRow(Tdm1& module, int64_t code, const String& message);
 /// The error row for whatever exception is in flight (call only inside a catch block):
-/// a driver error with its code, anything else with code 1. Answers 0 when the row was
-/// written, else the failure's code (the row could not reach the client).
+/// a driver error with its code, a broken invariant (std::logic_error) with kErrInternal,
+/// anything else with kErrGeneral (1). Answers 0 when the row was written, else the
+/// failure's code (the row could not reach the client).
 uint32_t WriteErrorRowForCurrentException(Tdm1& module);
 /// "insert into __output VALUES('value')".
 void WriteSingleValue(Tdm1& module, const String& value);

@@ -58,7 +58,7 @@ uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
       } catch (const EADSDatabaseError& e) {
         return e.ACEErrorCode;
       } catch (...) {
-        return 1;
+        return qb::engine::kErrGeneral;
       }
     }
     // A module that could not be bound or registered is still held by `owned` and goes with it.
@@ -73,7 +73,7 @@ uint32_t Shutdown(uint32_t ulConnectionID, uint64_t) {
   } catch (const EADSDatabaseError& e) {
     return e.ACEErrorCode;
   } catch (...) {
-    return 1;
+    return qb::engine::kErrGeneral;
   }
 }
 
@@ -154,7 +154,7 @@ uint32_t SetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           dm.tblOutput->Post();
           dm.tblOutput->Close();
         },
-        [&] { WriteErrorRow(dm, -1, kSetLangTextFailed); });
+        [&] { WriteErrorRow(dm, qb::engine::kErrStoreFailed, kSetLangTextFailed); });
     return 1u;
   });
 }

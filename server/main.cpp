@@ -67,11 +67,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     return qb::server::RunScript(*session, text.str(), format, std::cout, std::cerr) ? 1 : 0;
-  } catch (const qb::server::ServerError& e) {
-    qb::server::PrintError(std::cerr, e.code(), e.what());
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "Error: " << e.what() << "\n";
+  } catch (...) {
+    try {
+      qb::server::RethrowAsServerError();
+    } catch (const qb::server::ServerError& e) {
+      qb::server::PrintError(std::cerr, e.code(), e.what());
+    }
     return 2;
   }
 }

@@ -8,7 +8,10 @@
 namespace qb::server {
 
 void PrintError(std::ostream& err, int64_t code, std::string_view message) {
-  err << fmt::format("Error {}: {}\n", code, message);
+  if (code == engine::kErrInternal)
+    err << fmt::format("Internal error {}: {} (a fault of quillbex, not of the statement)\n", code, message);
+  else
+    err << fmt::format("Error {}: {}\n", code, message);
   err.flush();
 }
 

@@ -10,7 +10,8 @@
 
 namespace qb::server {
 
-/// Prints "Error <code>: <message>".
+/// Prints "Error <code>: <message>", or for kErrInternal a line that says it is a fault of the
+/// server or its library, not of the statement.
 void PrintError(std::ostream& err, int64_t code, std::string_view message);
 
 /// Answers the number of statements that failed.

@@ -1,5 +1,7 @@
 #include "server/server_error.h"
 
+#include <stdexcept>
+
 #include "platform/rtl/exceptions.h"
 
 namespace qb::server {
@@ -25,9 +27,14 @@ void RethrowAsServerError() {
   } catch (const EADSDatabaseError& e) {
     throw ServerError(e.ACEErrorCode, StringToUtf8(e.Message()));
   } catch (const Exception& e) {
-    throw ServerError(1, StringToUtf8(e.Message()));
+    throw ServerError(engine::kErrGeneral, StringToUtf8(e.Message()));
+  } catch (const std::logic_error& e) {
+    throw ServerError(engine::kErrInternal, e.what());
   } catch (const std::exception& e) {
-    throw ServerError(1, e.what());
+    throw ServerError(engine::kErrGeneral, e.what());
+  } catch (...) {
+    // Nothing a client does throws what is not an exception of ours or of the standard library.
+    throw ServerError(engine::kErrInternal, "an exception of an unknown kind");
   }
 }
 

@@ -23,7 +23,8 @@ class ServerError : public std::runtime_error {
 };
 
 /// Rethrows the exception in flight as a ServerError (call only inside a catch block): engine
-/// errors keep their code, anything else gets code 1.
+/// errors keep their code; a broken invariant (std::logic_error) and an exception of an unknown
+/// kind get kErrInternal; anything else gets kErrGeneral.
 [[noreturn]] void RethrowAsServerError();
 
 }  // namespace qb::server

@@ -33,8 +33,8 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
-/// The driver's error. ACEErrorCode holds the engine's error code, or
-/// kAdsMisuse (5121) for misuse of a component.
+/// The driver's error. ACEErrorCode holds a code of the engine's error table
+/// (platform/engine/errors.h), such as 5121 for misuse of a component.
 class EADSDatabaseError : public EDatabaseError {
  public:
   EADSDatabaseError(uint32_t code, String message)

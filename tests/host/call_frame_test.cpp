@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "host/call_frame.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/registry.h"
 #include "tests/host/host_fixture.h"
 
@@ -113,6 +116,35 @@ TEST_F(HostTest, AFailingFallbackStillStoresTheRowCountAndWritesOneErrorRow) {
   auto errors = c.Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("__output"), std::string::npos) << errors[0];
+}
+
+// A procedure's failure becomes one error row whose code says its class: a driver error keeps its
+// own, a broken invariant of our own code is never answered as the client's error.
+TEST_F(HostTest, EachKindOfFailureBecomesAnErrorRowWithTheCodeOfItsClass) {
+  auto& c = Connect();
+  ASSERT_EQ(Start(1, c), 0u);
+  struct Case {
+    const char* kind;
+    std::function<void()> raise;
+    const char* row;  // code:message; only the code where the standard library words the message
+  } cases[] = {
+      {"driver", [] { throw EADSDatabaseError(7041, u"Tabelle nicht gefunden: X"); }, "7041:Tabelle nicht gefunden: X"},
+      {"class library", [] { throw EConvertError(u"'x' ist kein gültiges Datum"); }, "1:'x' ist kein gültiges Datum"},
+      {"environment", [] { throw std::runtime_error("disk full"); }, "1:disk full"},
+      {"broken invariant", [] { throw std::logic_error("cursor past its batch"); }, "7399:cursor past its batch"},
+      {"standard library's check", [] { (void)std::vector<int>().at(3); }, "7399:"},
+      {"unknown kind", [] { throw 42; }, "1:Unbekannter Fehler"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kind);
+    c.PrepareCall("", "");
+    uint32_t rows = 4711;
+    EXPECT_EQ(RunProcedure(1, &rows, RowCount::kFromSteps, [&](Tdm1&) -> uint32_t { k.raise(); return 2; }), 0u);
+    EXPECT_EQ(rows, 4711u);
+    auto errors = c.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with(k.row)) << errors[0];
+  }
 }
 
 TEST_F(HostTest, AnErrorRowThatCannotBeWrittenTurnsIntoTheResult) {
