@@ -6,6 +6,11 @@ function(qb_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # gcc 12 at -O2 and above takes libstdc++'s own operator+ of a literal and a moved string for
+    # overlapping copies (gcc bug 105329, fixed in 13); it would flag every such expression.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(QB_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
