@@ -29,6 +29,7 @@ enum class Word : std::uint8_t {
   kUpr,
   kUd,
   kBodyDestination,  // \* destinations whose content is text (\nesttableprops holds \nestrow)
+  kListText,         // a list item's bullet or number as the document shows it
   kPar,
   kLine,
   kTab,
@@ -129,7 +130,7 @@ const WordTable& Words() {
           "ftncn", "aftnsep", "aftnsepc", "aftncn", "datafield", "formfield", "mmathPr",
           "wgrffmtfilter", "passwordhash", "protusertbl", "falt", "panose", "fontemb", "fontfile",
           "keycode", "comment", "title", "subject", "author", "operator", "keywords", "doccomm",
-          "hlinkbase", "company", "category", "manager", "listtext", "pntext", "sp", "shprslt"})
+          "hlinkbase", "company", "category", "manager", "sp", "shprslt"})
       w[name] = {Word::kSkipDestination};
     w["fonttbl"] = {Word::kFontTable};
     w["upr"] = {Word::kUpr};
@@ -138,6 +139,7 @@ const WordTable& Words() {
     w["fldrslt"] = {Word::kBodyDestination};
     w["shpinst"] = {Word::kBodyDestination};  // its \shptxt is a text box's text
     w["shptxt"] = {Word::kBodyDestination};
+    w["listtext"] = w["pntext"] = {Word::kListText};
     w["footnote"] = {Word::kFootnote};
     w["chftn"] = {Word::kNoteMark};
     w["ftnnar"] = {Word::kNoteFormat, kArabic};
@@ -233,6 +235,12 @@ String NoteMark(int n, char16_t numbering) {
   return out;
 }
 
+// Removes n characters at pos and moves the cell ends behind them.
+void EraseAt(String& text, std::vector<std::size_t>& cells, std::size_t pos, std::size_t n) {
+  text.erase(pos, n);
+  for (auto it = std::lower_bound(cells.begin(), cells.end(), pos + n); it != cells.end(); ++it) *it -= n;
+}
+
 // Inserts s at pos and moves the cell ends behind it.
 void InsertAt(String& text, std::vector<std::size_t>& cells, std::size_t pos,
               std::u16string_view s) {
@@ -256,6 +264,7 @@ struct GroupState {
   bool hidden = false;
   bool at_start = true;      // no token read in this group yet
   bool starred = false;      // the group began with \*
+  bool list_text = false;    // a list item's bullet or number (\listtext, \pntext)
   std::int32_t uc = 1;
   std::int32_t font = -1;
   const CodePageDecoder* decoder = nullptr;  // of font, resolved on first use
@@ -645,9 +654,34 @@ class Reader {
     }
     if (saved_.empty()) return;  // a stray '}' closes nothing
     const bool in_note = cur_.note;
+    const bool in_list_text = cur_.list_text;
     cur_ = saved_.back();
     saved_.pop_back();
+    if (in_list_text && !cur_.list_text) EndListText();
     if (in_note && !cur_.note) EndNote();
+  }
+
+  // A list item's text starts with its bullet or number: the blanks and TABs before it in the
+  // group (Cocoa puts a TAB there) are no part of it; the separator behind it is kept as written.
+  void StartListText(GroupState& s) {
+    s.list_text = true;
+    list_out_ = out_;
+    list_start_ = out_->size();
+  }
+
+  [[gnu::noinline]] void EndListText() {
+    if (out_ != list_out_) return;  // a note began inside: leave both as they are
+    String& text = out_->Close();
+    std::size_t first = list_start_;
+    while (first < text.size() && (text[first] == u' ' || text[first] == kTab) &&
+           !std::binary_search(cells_->begin(), cells_->end(), first))
+      ++first;
+    if (first > list_start_) {
+      EraseAt(text, *cells_, list_start_, first - list_start_);
+      if (anchor_pending_ && out_ == &body_ && anchor_pos_ > list_start_)
+        anchor_pos_ = std::max(list_start_, anchor_pos_ - (first - list_start_));
+    }
+    out_->Open();
   }
 
   void OnSymbol(char c) {
@@ -694,6 +728,10 @@ class Reader {
       case Word::kUpr: s.upr_outer = s.dest; s.dest = Dest::kSkip; Consume(); return;
       case Word::kUd: s.dest = s.upr_outer; Consume(); return;
       case Word::kBodyDestination: Consume(); return;
+      case Word::kListText:
+        if (Emitting() && !s.list_text) StartListText(s);
+        Consume();
+        return;
       case Word::kFootnote:
         Consume();
         if (s.dest == Dest::kBody && !s.note) StartNote(s);  // a note in a note stays in it
@@ -917,6 +955,8 @@ class Reader {
   char16_t numbering_[2] = {kArabic, kArabic};
   bool anchor_pending_ = false;
   std::size_t anchor_pos_ = 0;
+  const TextOut* list_out_ = nullptr;  // where the list text in reading goes
+  std::size_t list_start_ = 0;         // and where it begins
   GroupState cur_;
   std::vector<GroupState> saved_;
   std::size_t overflow_ = 0;

@@ -12,9 +12,11 @@
 // - skipped: font, colour, style and list tables, \info, unknown \* destinations, pictures,
 //   objects, shape properties and fallbacks (\sp, \shprslt; a text box's \shptxt is read),
 //   field instructions (\fldinst; the \fldrslt is kept), headers
-//   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v), and list
-//   numbers and bullets (\listtext, \pntext: they are paragraph formatting, not text);
+//   and footers, bookmarks, index and TOC entries, annotations, hidden text (\v);
 // - structure: \par, \sect and \page end a paragraph, \line breaks a line, \tab is a TAB,
+//   a list item's text starts with its bullet or number as the document shows it (\listtext,
+//   or \pntext in older documents) and the TAB or blank written behind it (blanks and TABs
+//   before it are dropped),
 //   table cells (\cell, \nestcell) are separated by TABs, rows (\row, \nestrow) end a paragraph;
 //   footnotes and endnotes follow the body, each on a line of its own that starts with its mark
 //   (\chftn numbers them, \ftnn... and \aftnn... choose the numbering), and an automatic mark

@@ -196,6 +196,8 @@ String HtmlText(const std::string& html) {
 //                                             its superscript/subscript into separate words
 //   pandoc_image               0.00  0.00     the only word in pandoc's tree is its own alt text
 //                                             "image" for the picture, which has no text
+//   pandoc_list_legacy         0.85  0.86     pandoc leaves the list number "1." out; a list
+//                                             item's text starts with it here
 //   rtfpipe_images             0.00  0.02     the shipped HTML belongs to another document
 //                                             (nested tables); none of its words are in the RTF
 //   rtfpipe_japanese           0.75  0.78     RtfPipe leaks \uc fallback bytes into words
@@ -203,13 +205,21 @@ String HtmlText(const std::string& html) {
 //                                             is one word, so each split costs a whole run
 //   striprtf_hyperlinks        0.45  0.50     striprtf writes each link as result("URL"): the
 //                                             URL words exist only on its side
-//   striprtf_issue_63          0.85  0.89     striprtf keeps the list number "10."; we leave
-//                                             list numbers out (they are paragraph formatting)
 constexpr double kDefaultMinSimilarity = 0.98;
 const std::map<std::string, double> kMinSimilarity = {
     {"pandoc_formatting.rtf", 0.78},   {"pandoc_image.rtf", 0.0},
-    {"rtfpipe_images.rtf", 0.0},       {"rtfpipe_japanese.rtf", 0.75},
-    {"striprtf_hyperlinks.rtf", 0.45}, {"striprtf_issue_63.rtf", 0.85},
+    {"pandoc_list_legacy.rtf", 0.85},  {"rtfpipe_images.rtf", 0.0},
+    {"rtfpipe_japanese.rtf", 0.75},    {"striprtf_hyperlinks.rtf", 0.45},
+};
+
+// Expected lines of files whose reference leaves list bullets and numbers out: our lines of
+// list items start with the label and its TAB, which are taken off before the comparison.
+struct ListLabel {
+  const char* file;
+  const char* label;
+};
+constexpr ListLabel kListLabels[] = {
+    {"kota7_special-chars.rtf", "\u27A2\t"},  // the document's bullet, an arrowhead
 };
 
 // "contains:" lines that other readers' conventions put in the text and we leave out on
@@ -225,8 +235,9 @@ constexpr Excluded kExcluded[] = {
 };
 
 // Windows-1252 texts that the long-text path must give for a file, in our own conventions:
-// notes follow the body behind their marks, and letters written with combining accents arrive
-// composed.
+// notes follow the body behind their marks, letters written with combining accents arrive
+// composed, and a list item starts with its bullet or number (the hyphen bullet U+2043 has no
+// Windows-1252 character).
 struct AnsiText {
   const char* file;
   std::string_view ansi;
@@ -234,6 +245,11 @@ struct AnsiText {
 constexpr AnsiText kAnsiTexts[] = {
     {"tika_testRTFVarious.rtf", "Footnote appears here1\r\n"},
     {"tika_testRTFVarious.rtf", "\r\n1 This is a footnote."},
+    {"tika_testRTFVarious.rtf", "\x95\tBullet 1\r\n\x95\tBullet 2\r\n\x95\tBullet 3\r\n"},
+    {"tika_testRTFVarious.rtf", "1)\tNumber bullet 1\r\n2)\tNumber bullet 2\r\n3)\tNumber bullet 3\r\n"},
+    {"pandoc_list_simple.rtf", "\x95\tone\r\n\x95\ttwo\r\n?\tsub\r\n\x95\tnew list\r\n"},
+    {"rtfpipe_ListWord.rtf", "\x95\tBullet\r\n\x95\tBullet 2\r\n"},
+    {"rtfpipe_ListWord.rtf", "1.\tList 1\r\n2.\tList 2\r\n"},
     {"striprtf_encoding.rtf", "associado 'e0 br\xF4nquios com leve"},
     {"striprtf_encoding.rtf", "algumas \xE1reas com bronquiectasias de tra\xE7\xE3o e"},
     {"striprtf_encoding.rtf", "N\xF3" "dulo pulmonar s\xF3lido"},
@@ -322,7 +338,11 @@ TEST_P(CorpusTest, ReadsAndMeetsExpectations) {
     }
   }
   if (const fs::path p = base.string() + ".expected-lines.txt"; fs::exists(p)) {
-    const auto ours = Lines(text);
+    auto ours = Lines(text);
+    for (const ListLabel& l : kListLabels)
+      if (GetParam() == l.file)
+        for (std::string& line : ours)
+          if (line.starts_with(l.label)) line.erase(0, std::string_view(l.label).size());
     auto at = ours.begin();
     for (const std::string& line : Lines(ReadFile(p))) {
       auto found = std::find(at, ours.end(), line);

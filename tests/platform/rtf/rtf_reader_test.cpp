@@ -90,8 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
              "x42"},
         Case{"Hidden", "{\\rtf1 a\\v secret\\v0 b{\\v more}c\\v x\\plain d}", "abcd"},
         Case{"HeadersFooters", "{\\rtf1 {\\header h}{\\footerr f}body}", "body"},
-        Case{"ListNumbers", "{\\rtf1 {\\listtext 1.\\tab}Item{\\pntext \\bullet}}", "Item"},
         Case{"UprPrefersUd", "{\\rtf1 {\\upr{ansi}{\\*\\ud{\\u955?}}}}", "λ"}),
+    CaseName);
+
+// A list item's text starts with its bullet or number as the document shows it, then the TAB
+// or blank written behind it.
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ReaderTest,
+    testing::Values(
+        Case{"Numbers", "{\\rtf1 {\\listtext\\pard\\plain 1.\\tab}First\\par {\\listtext\\pard\\plain 2.\\tab}Second\\par}",
+             "1.\tFirst\r\n2.\tSecond\r\n"},
+        Case{"BulletsBetweenTabs", "{\\rtf1\\ansi {\\listtext\t\\uc0\\u8226 \t}one\\\n{\\listtext\t\\uc0\\u8226 \t}two}",
+             "\u2022\tone\r\n\u2022\ttwo"},
+        Case{"OlderBulletInSymbol", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\pntext\\f1\\'b7\\tab}Item}",
+             "\u2022\tItem"},
+        Case{"BlankSeparator", "{\\rtf1 {\\listtext   a) }Item}", "a) Item"},
+        Case{"NoSeparator", "{\\rtf1 {\\pntext (i)}Item}", "(i)Item"},
+        Case{"BlanksOnly", "{\\rtf1 a{\\listtext \\tab }b}", "ab"},
+        Case{"HiddenOrSkipped", "{\\rtf1 {\\*\\x{\\listtext 1.\\tab}}{\\listtext\\v 2.\\tab}Item}", "Item"},
+        Case{"InACell", "{\\rtf1 \\intbl{\\listtext  1.\\tab}a\\cell{\\listtext\\tab}b\\cell\\row}", "1.\ta\tb\r\n"},
+        Case{"InANote", "{\\rtf1 x{\\footnote {\\listtext\\tab -\\tab}n}}", "x\r\n-\tn"}),
     CaseName);
 
 // Notes follow the body, each on its own line behind its mark; automatic marks stay at the anchor.
