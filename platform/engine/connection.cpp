@@ -100,7 +100,11 @@ void Connection::OnUpdate(void* self, int, const char* schema, const char* table
   c->table_changes_.push_back({temporary, table, 1});
 }
 
-void Connection::OnRollback(void* self) { ++static_cast<Connection*>(self)->epoch_; }
+void Connection::OnRollback(void* self) {
+  auto* c = static_cast<Connection*>(self);
+  ++c->epoch_;
+  ++c->rollbacks_;
+}
 
 Connection::TableVersion Connection::TableVersionOf(bool temporary, std::string_view table) {
   // SQLite counts the rows of every finished statement, triggers included, as the hook sees

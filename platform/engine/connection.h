@@ -44,8 +44,9 @@ class Connection {
   void CreateIndexTag(const std::string& table, const IndexTag& tag);
   void DropIndexTag(const std::string& table, const std::string& tag);
 
-  /// Grows with every row this connection changes; cursors compare it to drop read-ahead rows.
-  int64_t ChangeCount() const { return sqlite3_total_changes64(db_); }
+  /// Grows with every row this connection changes and with every rollback of a transaction
+  /// (which takes changes away or brings rows back); cursors compare it to drop read-ahead rows.
+  int64_t ChangeCount() const { return sqlite3_total_changes64(db_) + rollbacks_; }
 
   /// What this connection has changed in one table, as far as its own writes go (other
   /// connections' commits show in the file's data version). Equal versions of a table mean no
@@ -100,6 +101,7 @@ class Connection {
   int64_t hooked_ = 0;          // rows the hook saw
   int64_t unhooked_ = 0;        // rows SQLite counted beyond them when last asked
   int64_t epoch_ = 0;
+  int64_t rollbacks_ = 0;
 };
 
 }  // namespace qb::engine

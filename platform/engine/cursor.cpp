@@ -20,8 +20,11 @@ constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 // Appended to a text, an exclusive upper end for every text that starts with it: no byte of
 // UTF-8 is 0xFF.
 constexpr char kAfterAll[] = "\xFF";
-// The most records a filter set keeps.
-constexpr size_t kMaxFilterSet = size_t(1) << 16;
+// The most records a filter set keeps: a cursor holds no more than a bounded part of a table.
+constexpr size_t kMaxFilterSet = 4096;
+// How often a filter set is read while the filter, order and scope stay: a walk that keeps
+// changing the table it walks would read the range again at every step.
+constexpr int kMaxFilterSetReads = 8;
 
 void BindNamed(Statement& st, const char* name, int64_t value) {
   if (int i = st.ParamIndex(name)) st.BindInt(i, value);
@@ -40,7 +43,7 @@ void Cursor::Reshaped() {
   for (auto& s : shaped_) s.fill(nullptr);
   DropAhead();
   ends_memo_.reset();
-  set_.reset();
+  ForgetSet();
 }
 
 void Cursor::SetNaturalOrder() {
@@ -147,28 +150,31 @@ std::optional<std::pair<std::string, String>> Cursor::BoundedTag(bool whole) con
 
 bool Cursor::CurrentSet() {
   const Connection::TableVersion version = conn_->TableVersionOf(table_.temporary, table_.name);
-  if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return !set_->too_large;
+  if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return true;
   set_.reset();
+  if (set_reads_ == kMaxFilterSetReads) return false;
+  ++set_reads_;
   Statement& st = Prepared("SELECT rowid, " + std::string(tag_ ? key_sql_ : "''") + " FROM " + table_.SqlName() +
                            " WHERE " + Conditions(true, true, RangeEnds::kBoth, true) + " LIMIT :n");
   BindConditions(st, true);
   BindNamed(st, ":n", int64_t(kMaxFilterSet) + 1);
   FilterSet set;
-  while (st.Step()) {
-    if (set.entries.size() == kMaxFilterSet) {
-      set.too_large = true;
-      set.entries.clear();
-      break;
-    }
-    set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
+  bool too_large = false;
+  while (!too_large && st.Step()) {
+    too_large = set.entries.size() == kMaxFilterSet;
+    if (!too_large) set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
   }
   st.Reset();
+  if (too_large) {
+    set_reads_ = kMaxFilterSetReads;  // the range stays too large for as long as the filter stays
+    return false;
+  }
   std::sort(set.entries.begin(), set.entries.end());
   // The versions the read saw: nothing of the connection ran since.
   set.table_version = conn_->TableVersionOf(table_.temporary, table_.name);
   set.file_version = FileVersion();
   set_ = std::move(set);
-  return !set_->too_large;
+  return true;
 }
 
 bool Cursor::DeliverFromSet(size_t at, bool up, Dir dir, CursorRow& out) {
@@ -215,7 +221,7 @@ void Cursor::SetScope(std::optional<std::string> lo, std::optional<std::string> 
   hi_ = hi ? std::optional<std::string>(NormalKey(*hi) + kKeyMax) : std::nullopt;
   DropAhead();
   ends_memo_.reset();
-  set_.reset();
+  ForgetSet();
 }
 
 bool Cursor::OutsideScope(const CursorRow& row) const {

@@ -26,8 +26,9 @@
 // tag's range once, as their record numbers and keys in the current order, and walks that set,
 // reading each record by its number. The set stays while no row of the table changes (the
 // connection's table versions and the file's data version tell); a write to the table reads it
-// anew at the next move. A range of more than kMaxFilterSet records is not kept: the walk then
-// reads the order as without the tag.
+// anew at the next move. A range of more than kMaxFilterSet records is not kept, and a set is
+// read at most kMaxFilterSetReads times while the filter, order and scope stay (a walk that
+// keeps changing its own table): the walk then reads the order as without the tag.
 //
 // A filter without a scope may have to read far for the first or last record: when the same
 // end is read again while nothing can have changed (no write of the connection, no commit of
@@ -158,7 +159,7 @@ class Cursor {
   /// The tag of the table whose key the filter bounds most: its key SQL and the key start.
   /// With `whole`, only a tag whose whole key the filter pins.
   std::optional<std::pair<std::string, String>> BoundedTag(bool whole) const;
-  /// The filter set, read anew when the table changed since; false when it holds too many.
+  /// The filter set, read anew when the table changed since; false when the walk does without.
   bool CurrentSet();
   /// Reads the set's records from `at` on (up: towards higher keys) as the rows read ahead.
   bool DeliverFromSet(size_t at, bool up, Dir dir, CursorRow& out);
@@ -209,11 +210,15 @@ class Cursor {
   // current order, record number), ascending; the key is empty in natural order.
   struct FilterSet {
     std::vector<std::pair<std::string, int64_t>> entries;
-    bool too_large = false;
     Connection::TableVersion table_version;
     uint32_t file_version = 0;
   };
   std::optional<FilterSet> set_;
+  int set_reads_ = 0;  // sets read since the filter, order or scope last changed
+  void ForgetSet() {
+    set_.reset();
+    set_reads_ = 0;
+  }
   std::optional<std::string> lo_, hi_;
 
   // Rows read ahead in one direction after `ahead_anchor_`, valid while the connection's change

@@ -244,3 +244,45 @@ TEST_F(FilterTagsTest, RowsARollbackTakesAwayOrBringsBackAreMetAsByTheScannedFil
     }
   }
 }
+
+TEST_F(FilterTagsTest, RangesTooLargeToKeepAndWalksThatKeepChangingTheirTableMeetTheRecordsOfTheScannedFilter) {
+  for (const Order& o : {Order{u""}, Order{u"NRID"}, Order{u"NRDESC"}}) {
+    for (const char16_t* f : {u"ID = 'AB'", u"ID = 'ABCDEF' .AND. SUB = 'X'"}) {
+      SCOPED_TRACE(StringToUtf8(o.tag) + " / " + StringToUtf8(f));
+      // Every step changes a record further on, in and out of the filter, well past the number
+      // of times a walk reads its set again.
+      conn_.Execute(u"BEGIN");
+      Apply(*p_, o, f);
+      Apply(*q_, o, f);
+      std::vector<int64_t> got, want;
+      p_->First();
+      q_->First();
+      for (int step = 0; !q_->Eof(); ++step) {
+        ASSERT_FALSE(p_->Eof());
+        got.push_back(p_->RecNo());
+        want.push_back(q_->RecNo());
+        const int64_t further = (q_->RecNo() * 7 + step) % 120 + 1;
+        Both("UPDATE {T} SET ID = CASE WHEN ID = 'ZZ' THEN 'ABCDEF' ELSE 'ZZ' END, SUB = 'X' WHERE rowid = " +
+             std::to_string(further));
+        p_->Next();
+        q_->Next();
+      }
+      EXPECT_TRUE(p_->Eof());
+      EXPECT_EQ(got, want);
+      EXPECT_GT(want.size(), 12u);
+      conn_.Execute(u"ROLLBACK");
+    }
+  }
+  // More records in the range than a cursor keeps.
+  Both("INSERT INTO {T} (ID, SUB, NR, CI) WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
+       "SELECT CASE WHEN i % 3 = 0 THEN 'ABC' ELSE 'ABCDEF' END, 'X', i % 10, 'ab' FROM k");
+  for (const Order& o : {Order{u""}, Order{u"NRID"}, Order{u"NRDESC", u"    3", u"    7"}}) {
+    SCOPED_TRACE(StringToUtf8(o.tag));
+    Apply(*p_, o, u"ID = 'AB'");
+    Apply(*q_, o, u"ID = 'AB'");
+    const std::vector<int64_t> want = RecNosForward(*q_);
+    EXPECT_GT(want.size(), 2000u);
+    EXPECT_EQ(RecNosForward(*p_), want);
+    EXPECT_EQ(RecNosBackward(*p_), want);
+  }
+}

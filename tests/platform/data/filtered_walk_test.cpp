@@ -371,3 +371,28 @@ TEST_F(FilteredWalkTest, ACharacterColumnDeclaredByAnotherClientKeepsNumbersItsA
     s->SetFiltered(false);
   }
 }
+
+TEST_F(FilteredWalkTest, FirstAndLastReadAgainAfterARollbackSeeTheRowsItTookAway) {
+  auto other = OpenTable<TAdsTable>(u"P");
+  const Filter f = IdIs(u"ID = 'AB'", u"AB");
+  for (const Order& o : {Orders().front(), Orders().back()}) {  // an index order and natural order
+    SCOPED_TRACE(o.tag);
+    Apply(o, f);
+    const int64_t last_before = Expected(o, f).back();
+    table_->Last();
+    ASSERT_EQ(table_->RecNo(), last_before);
+    // A record after every other one joins the filter in a transaction, is read, and goes again.
+    conn_.Execute(u"BEGIN");
+    other->Append();
+    other->FieldByName(u"ID").SetAsString(u"AB_");
+    other->FieldByName(u"NR").SetAsInteger(10);
+    other->Post();
+    const int64_t added = other->RecNo();
+    table_->Last();
+    EXPECT_EQ(table_->RecNo(), added);
+    conn_.Execute(u"ROLLBACK");
+    table_->Last();
+    EXPECT_EQ(table_->RecNo(), last_before);
+    EXPECT_EQ(RecNosBackward(*table_), Expected(o, f));
+  }
+}
