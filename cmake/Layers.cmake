@@ -27,6 +27,7 @@ function(qb_layer_objects name)
   add_library(${name}_objects OBJECT ${ARGN})
   target_link_libraries(${name}_objects PRIVATE ${name})
   qb_warnings(${name}_objects)
+  qb_lock_contracts(${name}_objects)
 endfunction()
 
 # For the directory of the calling CMakeLists: every layer's headers plus DIR's own.

@@ -15,3 +15,12 @@ function(qb_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# The lock contracts written with platform/rtl/thread_annotations.h, checked by clang for the
+# product's code. Tests, benchmarks and fuzz targets drive the engine from one thread and reach
+# under the contracts on purpose.
+function(qb_lock_contracts target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
+endfunction()

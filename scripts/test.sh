@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds and runs the whole test suite: once plain, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, once built by gcc at -O3 (with the benchmarks,
-# which are not run), once built by clang, then the fuzz targets for a bounded time. Every build
+# which are not run), once built by clang (which checks the lock contracts, -Wthread-safety),
+# then the fuzz targets for a bounded time. Every build
 # treats warnings as errors.
 # Usage: scripts/test.sh [--quick]   (--quick: the plain run only)
 set -euo pipefail
@@ -40,7 +41,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== tests built by gcc at -O3"
 run_suite build/gcc-release -DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON
 
-echo "== tests built by clang"
+echo "== tests built by clang, which also checks the lock contracts"
 CC=clang CXX=clang++ run_suite build/clang -DCMAKE_BUILD_TYPE=Debug
 
 if [[ -f fuzz/CMakeLists.txt ]]; then

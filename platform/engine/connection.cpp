@@ -72,12 +72,13 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   // Reads through a mapping share the operating system's file cache among connections, so a
   // seek into a large table costs no system call per page.
   ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
-  RegisterStorageFunctions(conn->db_, conn->date_format_);
+  RegisterStorageFunctions(db, conn->date_format_);
   // A database whose indexes an earlier build made (its keys padded texts by characters, not
   // UTF-16 units) gets them made anew once. Should that fail, the cursors still read right,
   // without the index.
   if (!read_only) {
     try {
+      MutexLock lock(conn->mutex_);
       conn->RemakeStaleIndexes();
     } catch (const EADSDatabaseError&) {
     }
@@ -160,7 +161,7 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 int64_t Connection::Execute(std::u16string_view sql) { return ExecuteUtf8(StringToUtf8(sql)); }
 
 int64_t Connection::ExecuteUtf8(std::string_view sql) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return Run(TranslateSql(sql, catalog_));
 }
 
@@ -275,21 +276,21 @@ std::optional<Statement> Connection::BoundLiterals(const DialectStatement& st) {
 }
 
 Statement Connection::Prepare(std::u16string_view sql) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   DialectStatement st = TranslateSql(StringToUtf8(sql), catalog_);
   if (st.kind != DialectStatement::Kind::kPlain) Raise(kErrSql, "Statement answers no rows");
   return Statement(db_, st.sql);
 }
 
 void Connection::CreateIndexTag(const std::string& table_name, const IndexTag& tag) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto table = catalog_.Table(table_name);
   auto key = TranslateIndexKey(table, tag);
   catalog_.AddTag(table, tag, key.key_sql, key.where_sql);
 }
 
 void Connection::DropIndexTag(const std::string& table_name, const std::string& tag) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto table = catalog_.Table(table_name);
   bool found = false;
   for (const auto& t : catalog_.Tags(table)) found = found || t.name == tag || Catalog::IndexName(table, t.name) == Catalog::IndexName(table, tag);

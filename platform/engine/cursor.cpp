@@ -149,7 +149,7 @@ std::optional<std::pair<std::string, String>> Cursor::BoundedTag(bool whole) con
 }
 
 bool Cursor::CurrentSet() {
-  const Connection::TableVersion version = conn_->TableVersionOf(table_.temporary, table_.name);
+  const Connection::TableVersion version = Version();
   if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return true;
   set_.reset();
   if (set_reads_ == kMaxFilterSetReads) return false;
@@ -171,7 +171,7 @@ bool Cursor::CurrentSet() {
   }
   std::sort(set.entries.begin(), set.entries.end());
   // The versions the read saw: nothing of the connection ran since.
-  set.table_version = conn_->TableVersionOf(table_.temporary, table_.name);
+  set.table_version = Version();
   set.file_version = FileVersion();
   set_ = std::move(set);
   return true;
@@ -272,7 +272,7 @@ Statement& Cursor::Prepared(const std::string& sql) {
       statements_.clear();
       for (auto& s : shaped_) s.fill(nullptr);
     }
-    it = statements_.emplace(sql, std::make_unique<Statement>(conn_->db(), sql)).first;
+    it = statements_.emplace(sql, std::make_unique<Statement>(Db(), sql)).first;
   }
   it->second->Reset();
   return *it->second;
@@ -333,13 +333,13 @@ bool Cursor::Deliver(Dir dir, bool at_end, CursorRow& out) {
   ahead_end_ = at_end;
   ahead_dir_ = dir;
   ahead_anchor_ = out.rowid;
-  ahead_changes_ = conn_->ChangeCount();
+  ahead_changes_ = Changes();
   return true;
 }
 
 uint32_t Cursor::FileVersion() const {
   unsigned version = 0;
-  sqlite3_file_control(conn_->db(), table_.temporary ? "temp" : "main", SQLITE_FCNTL_DATA_VERSION, &version);
+  sqlite3_file_control(Db(), table_.temporary ? "temp" : "main", SQLITE_FCNTL_DATA_VERSION, &version);
   return version;
 }
 
@@ -357,7 +357,7 @@ bool Cursor::FileStillAt(uint32_t version) {
 bool Cursor::Ends(Dir dir, CursorRow& out) {
   batch_ = lo_ || hi_ ? kScopeBatch : 1;
   if (range_of_other_ && CurrentSet()) return EndsFromSet(dir, out);
-  if (ends_memo_ && ends_memo_->dir == dir && ends_memo_->changes == conn_->ChangeCount() &&
+  if (ends_memo_ && ends_memo_->dir == dir && ends_memo_->changes == Changes() &&
       FileStillAt(ends_memo_->version)) {
     DropAhead();
     const auto& rows = ends_memo_->rows;
@@ -376,7 +376,7 @@ bool Cursor::Ends(Dir dir, CursorRow& out) {
   // The version the read saw: no other read of the connection came since.
   if (!filter_sql_.empty() && !lo_ && !hi_)
     ends_memo_ = EndsMemo{dir, std::vector<CursorRow>(ahead_.begin(), ahead_.begin() + n), n < batch_,
-                          conn_->ChangeCount(), FileVersion()};
+                          Changes(), FileVersion()};
   return Deliver(dir, n < batch_, out);
 }
 
@@ -397,7 +397,7 @@ std::string Cursor::StepSql(Dir dir, bool same_key, const std::string& also) con
 }
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
-  if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == conn_->ChangeCount()) {
+  if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == Changes()) {
     if (ahead_next_ < ahead_count_) {
       std::swap(out, ahead_[ahead_next_++]);
       ahead_anchor_ = out.rowid;
@@ -418,7 +418,7 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   // Walking on in one direction: read further ahead each time, unless the rows read ahead were
   // dropped for a write. A walk that writes between its steps (filling one table from another)
   // reads one row at a time; a bigger batch would be read and dropped at every step.
-  batch_ = ahead_changes_ != conn_->ChangeCount() ? 1 : std::min(kMaxBatch, std::max(4, batch_ * 4));
+  batch_ = ahead_changes_ != Changes() ? 1 : std::min(kMaxBatch, std::max(4, batch_ * 4));
   if (extra.empty() && range_of_other_ && CurrentSet())
     return StepInSet(from, from.key_known ? from.key : written_key, dir, out);
   const std::string also = extra.empty() ? std::string() : " AND (" + extra + ")";
@@ -576,13 +576,13 @@ bool StoredAs(FieldValue& v, char affinity) {
 
 void Cursor::ReadStoring() {
   const std::string schema = table_.temporary ? "temp" : "main";
-  Statement cols(conn_->db(), "PRAGMA " + schema + ".table_xinfo(" + QuoteIdent(table_.name) + ")");
+  Statement cols(Db(), "PRAGMA " + schema + ".table_xinfo(" + QuoteIdent(table_.name) + ")");
   while (cols.Step()) {
     if (cols.ColumnInt(6) != 0) continue;  // hidden and generated columns are not fields
     // A primary key column of type INTEGER takes the record number when omitted.
     storing_.push_back({AffinityOf(cols.ColumnText(2)), !cols.IsNull(4) || cols.ColumnInt(5) > 0});
   }
-  Statement trig(conn_->db(), "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+  Statement trig(Db(), "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
                               "UNION ALL SELECT 1 FROM " + schema +
                                   ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE");
   trig.BindText(1, table_.name);
@@ -635,7 +635,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     // The written row comes back from the statement itself, with defaults and stored forms.
     if (returning) sql += " RETURNING " + select_list_;
     if (writes_.size() > 16) writes_.clear();
-    writes_.push_back({insert, returning, columns, std::make_unique<Statement>(conn_->db(), sql)});
+    writes_.push_back({insert, returning, columns, std::make_unique<Statement>(Db(), sql)});
     ws = &writes_.back();
   }
   last_write_ = size_t(ws - writes_.data());
@@ -647,7 +647,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
   bool written = true;
   if (as_bound) {
     st.Run();
-    out.rowid = sqlite3_last_insert_rowid(conn_->db());
+    out.rowid = sqlite3_last_insert_rowid(Db());
     out.key.clear();
     out.key_is_text = false;
     out.key_known = !tag_;
@@ -663,8 +663,8 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     }
   } else {
     st.Run();
-    written = sqlite3_changes64(conn_->db()) > 0;
-    int64_t id = insert ? sqlite3_last_insert_rowid(conn_->db()) : rowid;
+    written = sqlite3_changes64(Db()) > 0;
+    int64_t id = insert ? sqlite3_last_insert_rowid(Db()) : rowid;
     st.Reset();
     written = written && Fetch(id, out);
   }

@@ -33,6 +33,11 @@
 // A filter without a scope may have to read far for the first or last record: when the same
 // end is read again while nothing can have changed (no write of the connection, no commit of
 // another to the file, the same order, filter and scope), the rows it read answer again.
+//
+// A cursor is used only under its connection's lock (Connection::mutex()): the server holds it
+// for each statement and procedure call, and the library's code that moves cursors runs inside
+// a call. The lock analysis cannot follow the lock through the library's loading, so the cursor
+// reaches what the lock guards through the three accessors that say so (Db, Changes, Version).
 #pragma once
 
 #include <array>
@@ -47,6 +52,7 @@
 #include "platform/engine/connection.h"
 #include "platform/engine/field_value.h"
 #include "platform/engine/xbase/expression.h"
+#include "platform/rtl/thread_annotations.h"
 
 namespace qb::engine {
 
@@ -185,6 +191,12 @@ class Cursor {
   void ReadRow(Statement& st, CursorRow& row) const;
   std::string OrderBy(Dir dir) const;
   std::string NormalKey(const std::string& text) const;
+  // What the connection's lock guards, used under the lock held by whoever moves the cursor.
+  sqlite3* Db() const NO_THREAD_SAFETY_ANALYSIS { return conn_->db(); }
+  int64_t Changes() const NO_THREAD_SAFETY_ANALYSIS { return conn_->ChangeCount(); }
+  Connection::TableVersion Version() const NO_THREAD_SAFETY_ANALYSIS {
+    return conn_->TableVersionOf(table_.temporary, table_.name);
+  }
 
   std::shared_ptr<Connection> conn_;
   TableInfo table_;
