@@ -2,8 +2,7 @@
 # Sets the machine up, builds and runs the whole test suite: once plain, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer, once built by gcc at -O3 (with the benchmarks,
 # which are not run), once built by clang (which checks the lock contracts, -Wthread-safety),
-# then the fuzz targets for a bounded time. Every build
-# treats warnings as errors.
+# then the fuzz targets for a bounded time. Every build treats warnings as errors.
 # Usage: scripts/test.sh [--quick]   (--quick: the plain run only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
