@@ -59,8 +59,8 @@ String ImpliedKeyStart(const std::vector<LeadingField>& leading, const std::vect
     for (const FieldStart& s : starts)
       if (s.field == f.field && (!best || s.text.size() > best->size())) best = &s.text;
     if (!best || best->empty()) break;
-    // Fields are padded by code points in SQL: after a surrogate the key's units no longer line
-    // up with the field's width, so the start ends before it.
+    // The start ends before a surrogate, which keeps it clear of a character that the field's
+    // width cuts in two (the key holds U+FFFD for its half, the start the half itself).
     const size_t len = std::min(best->size(), size_t(f.width));
     const size_t plain = std::find_if(best->begin(), best->begin() + std::ptrdiff_t(len),
                                       [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }) -
