@@ -40,7 +40,8 @@ bool SameDeclaration(const ProcedureDecl& a, const ProcedureDecl& b) {
 void Fill(qb::engine::Connection& conn, const ProcedureDecl& decl, const std::vector<Literal>& args) {
   CreateCallTables(conn, decl, args);
   ReadErrorRows(conn);
-  ReadOutputRows(conn);
+  ResultCollector output;
+  ReadOutputRows(conn, output);
   DropCallTables(conn);
 }
 

@@ -86,15 +86,14 @@ void ClearErrorRows(qb::engine::Connection& conn) {
   qb::engine::ExecScript(conn.db(), "DELETE FROM temp.__error;");
 }
 
-ResultSet ReadOutputRows(qb::engine::Connection& conn) {
+void ReadOutputRows(qb::engine::Connection& conn, ResultSink& sink) {
   std::lock_guard lock(conn.mutex());
   if (!conn.catalog().Find("__output")) {
-    ResultSet empty;
-    empty.has_rows = true;
-    return empty;
+    sink.Columns({});
+    return;
   }
   qb::engine::Statement st(conn.db(), "SELECT * FROM temp.__output ORDER BY rowid");
-  return ReadRows(st);
+  StreamRows(st, sink);
 }
 
 }  // namespace qb::server

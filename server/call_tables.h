@@ -10,7 +10,7 @@
 
 #include "platform/engine/connection.h"
 #include "server/procedure_syntax.h"
-#include "server/result_set.h"
+#include "server/result_sink.h"
 
 namespace qb::server {
 
@@ -28,7 +28,7 @@ void DropCallTables(qb::engine::Connection& conn);
 std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn);
 /// Empties __error.
 void ClearErrorRows(qb::engine::Connection& conn);
-/// The rows of __output; a result without columns when there is no __output.
-ResultSet ReadOutputRows(qb::engine::Connection& conn);
+/// Hands the columns and rows of __output to `sink`; no columns when there is no __output.
+void ReadOutputRows(qb::engine::Connection& conn, ResultSink& sink);
 
 }  // namespace qb::server

@@ -31,7 +31,7 @@ class CallTablesGuard {
 
 }  // namespace
 
-ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
+void CallProcedure(Session& session, const ProcedureCall& call, ResultSink& sink) {
   auto& conn = session.connection();
   std::lock_guard lock(conn.mutex());
   auto decl = FindProcedure(conn, call.name);
@@ -58,10 +58,9 @@ ResultSet CallProcedure(Session& session, const ProcedureCall& call) {
   if (rc != 0)
     throw ServerError(engine::kErrProcedureFailed,
                       fmt::format("Procedure {} failed: {} answered {}", decl->name, decl->export_name, rc));
-  ResultSet out = ReadOutputRows(conn);
-  out.changes = rows_affected;
-  out.status = fmt::format("EXECUTE PROCEDURE {}: {} row{}", decl->name, rows_affected, rows_affected == 1 ? "" : "s");
-  return out;
+  ReadOutputRows(conn, sink);
+  sink.End(fmt::format("EXECUTE PROCEDURE {}: {} row{}", decl->name, rows_affected, rows_affected == 1 ? "" : "s"),
+           rows_affected);
 }
 
 }  // namespace qb::server

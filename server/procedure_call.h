@@ -3,14 +3,15 @@
 #pragma once
 
 #include "server/procedure_syntax.h"
-#include "server/result_set.h"
+#include "server/result_sink.h"
 #include "server/session.h"
 
 namespace qb::server {
 
-/// Raises ServerError for an unknown procedure, a wrong argument count, a library that cannot
-/// be loaded, a failed Startup, and for error rows or a non-zero result of the export.
-/// The call tables are dropped in every case.
-ResultSet CallProcedure(Session& session, const ProcedureCall& call);
+/// Hands the __output rows to `sink`, then the row count as its status. Raises ServerError for an
+/// unknown procedure, a wrong argument count, a library that cannot be loaded, a failed Startup,
+/// and for error rows or a non-zero result of the export. The call tables are dropped in every
+/// case.
+void CallProcedure(Session& session, const ProcedureCall& call, ResultSink& sink);
 
 }  // namespace qb::server

@@ -34,25 +34,4 @@ std::string Cell::Display() const {
   return "";
 }
 
-ResultSet ReadRows(qb::engine::Statement& st) {
-  ResultSet rs;
-  rs.has_rows = true;
-  for (int c = 0; c < st.ColumnCount(); ++c) rs.columns.push_back(st.ColumnName(c));
-  while (st.Step()) {
-    std::vector<Cell> row(size_t(st.ColumnCount()));
-    for (int c = 0; c < st.ColumnCount(); ++c) {
-      Cell& cell = row[size_t(c)];
-      switch (st.ColumnType(c)) {
-        case SQLITE_INTEGER: cell.kind = Cell::Kind::kInteger; cell.integer = st.ColumnInt(c); break;
-        case SQLITE_FLOAT: cell.kind = Cell::Kind::kReal; cell.real = st.ColumnDouble(c); break;
-        case SQLITE_TEXT: cell.kind = Cell::Kind::kText; cell.bytes = st.ColumnText(c); break;
-        case SQLITE_BLOB: cell.kind = Cell::Kind::kBlob; cell.bytes = std::string(st.ColumnBlob(c)); break;
-        default: break;
-      }
-    }
-    rs.rows.push_back(std::move(row));
-  }
-  return rs;
-}
-
 }  // namespace qb::server

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/statement.h"
-
 namespace qb::server {
 
 struct Cell {
@@ -29,8 +27,5 @@ struct ResultSet {
   // count here, shown after its rows.
   std::string status;
 };
-
-/// Steps `st` to the end and collects its rows.
-ResultSet ReadRows(qb::engine::Statement& st);
 
 }  // namespace qb::server

@@ -68,6 +68,12 @@ Session::~Session() {
 }
 
 ResultSet Session::Execute(std::string_view statement) {
+  ResultCollector collector;
+  Execute(statement, collector);
+  return std::move(collector.result());
+}
+
+void Session::Execute(std::string_view statement, ResultSink& sink) {
   std::lock_guard lock(mutex_);
   StartupTablesWatch watch(startup_tables_, *conn_, statement, id_);
   Ending ending = EndingOf(statement);
@@ -79,13 +85,13 @@ ResultSet Session::Execute(std::string_view statement) {
     failed_transaction_ = false;
     if (ending == Ending::kCommit)
       throw ServerError(engine::kErrTransactionFailed, "Nothing committed: the transaction was rolled back after an error");
-    ResultSet rs;
-    rs.status = "0 rows changed";
-    return rs;
+    sink.End("0 rows changed", 0);
+    return;
   }
   bool in_transaction = sqlite3_get_autocommit(conn_->db()) == 0;
   try {
-    return RouteStatement(*this, statement);
+    RouteStatement(*this, statement, sink);
+    return;
   } catch (...) {
     if (!in_transaction && ending == Ending::kBegin) {
       // The statements meant for the transaction must not run one by one instead.

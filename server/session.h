@@ -12,7 +12,7 @@
 
 #include "platform/engine/connection.h"
 #include "server/library_loader.h"
-#include "server/result_set.h"
+#include "server/result_sink.h"
 #include "server/startup_tables.h"
 
 namespace qb::server {
@@ -26,9 +26,12 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  /// Runs one statement; raises ServerError with the code and message the client sees. A
-  /// failure inside a transaction rolls it back, and the statements up to its COMMIT or
-  /// ROLLBACK are refused (engine::kErrTransactionFailed).
+  /// Runs one statement, handing its answer to `sink` row by row as the statement reads it;
+  /// raises ServerError with the code and message the client sees (rows handed over before a
+  /// failure stay handed over). A failure inside a transaction rolls it back, and the statements
+  /// up to its COMMIT or ROLLBACK are refused (engine::kErrTransactionFailed).
+  void Execute(std::string_view statement, ResultSink& sink);
+  /// The same, answering the whole result at once.
   ResultSet Execute(std::string_view statement);
 
   uint32_t id() const { return id_; }

@@ -139,10 +139,12 @@ int RunShell(Session& session, OutputFormat format) {
     scanner.Reset();
     reader.Remember(buffer);
     for (const auto& statement : qb::engine::SplitStatements(buffer)) {
+      auto printer = MakeResultPrinter(format, std::cout);
       try {
-        PrintResult(session.Execute(statement), format, std::cout);
+        session.Execute(statement, *printer);
       } catch (const ServerError& e) {
         ++failed;
+        printer->Abandon();
         PrintError(std::cerr, e.code(), e.what());
       }
     }

@@ -29,35 +29,35 @@ std::string Changed(int64_t n) { return fmt::format("{} row{} changed", n, n == 
 
 }  // namespace
 
-ResultSet RouteStatement(Session& session, std::string_view statement) {
+void RouteStatement(Session& session, std::string_view statement, ResultSink& sink) {
   auto& conn = session.connection();
   switch (ClassifyStatement(statement)) {
-    case StatementKind::kCreateProcedure: {
+    case StatementKind::kCreateProcedure:
       StoreProcedure(conn, ParseCreateProcedure(statement));
-      ResultSet rs;
-      rs.status = "CREATE PROCEDURE";
-      return rs;
-    }
+      sink.End("CREATE PROCEDURE", 0);
+      return;
     case StatementKind::kExecuteProcedure:
-      return CallProcedure(session, ParseExecuteProcedure(statement));
+      CallProcedure(session, ParseExecuteProcedure(statement), sink);
+      return;
     case StatementKind::kOther:
       break;
   }
   if (AnswersRows(statement)) {
     std::lock_guard lock(conn.mutex());
     auto st = conn.Prepare(Utf8ToString(statement));
-    if (st.ColumnCount() > 0) return ReadRows(st);
+    if (st.ColumnCount() > 0) {
+      StreamRows(st, sink);
+      sink.End("", 0);
+      return;
+    }
     // A WITH ... INSERT or a PRAGMA that sets something.
     st.Run();
-    ResultSet rs;
-    rs.changes = sqlite3_changes64(conn.db());
-    rs.status = Changed(rs.changes);
-    return rs;
+    int64_t changes = sqlite3_changes64(conn.db());
+    sink.End(Changed(changes), changes);
+    return;
   }
-  ResultSet rs;
-  rs.changes = conn.Execute(Utf8ToString(statement));
-  rs.status = Changed(rs.changes);
-  return rs;
+  int64_t changes = conn.Execute(Utf8ToString(statement));
+  sink.End(Changed(changes), changes);
 }
 
 }  // namespace qb::server

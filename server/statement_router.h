@@ -4,12 +4,13 @@
 
 #include <string_view>
 
-#include "server/result_set.h"
+#include "server/result_sink.h"
 #include "server/session.h"
 
 namespace qb::server {
 
-/// Called by Session::Execute with the session's lock held.
-ResultSet RouteStatement(Session& session, std::string_view statement);
+/// Called by Session::Execute with the session's lock held; hands the answer to `sink` as it
+/// comes.
+void RouteStatement(Session& session, std::string_view statement, ResultSink& sink);
 
 }  // namespace qb::server

@@ -71,6 +71,56 @@ TEST(OutputFormat, AProceduresRowCountFollowsItsRowsInEveryFormat) {
   EXPECT_TRUE(Print(rs, OutputFormat::kJson).ends_with("}]\n" R"({"changes":2,"status":"p, \"q\": 2 rows"})" "\n"));
 }
 
+// A statement that fails after some rows leaves its output well formed: what it printed of its
+// rows, a JSON array closed, no row count; one that fails before its first row shows nothing.
+TEST(OutputFormat, AFailedStatementShowsTheRowsItGaveAndNothingMore) {
+  struct Case {
+    OutputFormat format;
+    std::string after_two_rows;
+  } cases[] = {
+      {OutputFormat::kTable, " name    | n\n---------+---\n Größe   | 5\n abcdefg |  \n"},
+      {OutputFormat::kCsv, "name,n\r\nGröße,5\r\nabcdefg,\r\n"},
+      {OutputFormat::kJson, R"([{"n":5,"name":"Größe"},{"n":null,"name":"abcdefg"}])" "\n"},
+  };
+  ResultSet rs = Sample();
+  rs.rows[1][0] = Text("abcdefg");
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    auto printer = MakeResultPrinter(c.format, out);
+    printer->Columns(rs.columns);
+    for (const auto& row : rs.rows) printer->Row(row);
+    printer->Abandon();
+    EXPECT_EQ(out.str(), c.after_two_rows);
+    std::ostringstream none;
+    printer = MakeResultPrinter(c.format, none);
+    printer->Columns(rs.columns);
+    printer->Abandon();
+    EXPECT_EQ(none.str(), "");
+  }
+}
+
+// The table holds rows only to size its columns: from the kTableSizingRows-th row on, each row
+// is printed when it comes.
+TEST(OutputFormat, ATableHoldsABoundedNumberOfRows) {
+  std::ostringstream out;
+  auto printer = MakeResultPrinter(OutputFormat::kTable, out);
+  printer->Columns({"n"});
+  for (size_t i = 1; i < kTableSizingRows; ++i) printer->Row({Int(int64_t(i))});
+  EXPECT_EQ(out.str(), "");
+  printer->Row({Int(int64_t(kTableSizingRows))});
+  const std::string width(std::to_string(kTableSizingRows).size() - 1, ' ');
+  EXPECT_TRUE(out.str().starts_with(" n" + width + "\n")) << out.str().substr(0, 40);
+  EXPECT_TRUE(out.str().ends_with(" " + std::to_string(kTableSizingRows) + "\n"));
+  printer->Row({Int(123456789)});
+  EXPECT_TRUE(out.str().ends_with("\n 123456789\n"));
+  // A row of much text counts for many.
+  std::ostringstream big;
+  printer = MakeResultPrinter(OutputFormat::kTable, big);
+  printer->Columns({"t"});
+  printer->Row({Text(std::string(kTableSizingBytes, 'x'))});
+  EXPECT_GT(big.str().size(), kTableSizingBytes);
+}
+
 TEST(OutputFormat, BlobsShowAsTextOrHex) {
   Cell ansi{Cell::Kind::kBlob, 0, 0, "Gr\xF6\xDF" "e"};
   Cell binary{Cell::Kind::kBlob, 0, 0, std::string("\x01\xAB", 2)};
