@@ -132,8 +132,13 @@ void BuildDb(int64_t rows) {
   conn->ExecuteUtf8("CREATE INDEX NAME ON BUCHUNG (NAME)");
   conn->ExecuteUtf8("CREATE INDEX KONTO ON BUCHUNG (KONTO)");
   if (rows == kLarge) BuildItems(*conn, rows);
-  Exec(conn->db(), "CREATE TABLE bench_ready (version INTEGER); INSERT INTO bench_ready VALUES (" +
-                       std::to_string(kDataVersion) + "); PRAGMA wal_checkpoint(TRUNCATE);");
+  conn.reset();
+  // The engine's connections refuse checkpoints: the mark and the checkpoint go through SQLite.
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  Exec(db, "CREATE TABLE bench_ready (version INTEGER); INSERT INTO bench_ready VALUES (" +
+               std::to_string(kDataVersion) + "); PRAGMA wal_checkpoint(TRUNCATE);");
+  sqlite3_close(db);
 }
 
 // One connection per database size, kept for the whole run: the tables share its page cache
