@@ -168,6 +168,13 @@ bool TAdsExtendedTable::InternalPrior() {
 
 bool TAdsExtendedTable::InternalRefresh() { return Show(cursor_->FetchQualified(row_.rowid, row_)); }
 
+void TAdsExtendedTable::DeferReposition(std::optional<int64_t> rowid) {
+  deferred_rowid_ = rowid;
+  Defer();
+}
+
+void TAdsExtendedTable::SettleMove() { Reposition(deferred_rowid_); }
+
 void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
   // A record whose key lies outside the scope needs no query to be passed over.
   if (rowid && !(*rowid == row_.rowid && cursor_->OutsideScope(row_)) && cursor_->FetchQualified(*rowid, row_)) {
@@ -311,11 +318,11 @@ void TAdsExtendedTable::SetIndexName(const String& name) {
     } catch (...) {
       cursor_->SetNaturalOrder();
     }
-    Reposition(keep);
+    DeferReposition(keep);
     throw;
   }
   index_name_ = name;
-  Reposition(keep);
+  DeferReposition(keep);
 }
 
 void TAdsExtendedTable::ApplyFilter() {
@@ -340,7 +347,7 @@ void TAdsExtendedTable::SetFilter(const String& expression) {
     ApplyFilter();
     throw;
   }
-  Reposition(std::nullopt);
+  DeferReposition(std::nullopt);
 }
 
 void TAdsExtendedTable::SetFiltered(bool on) {
@@ -355,7 +362,7 @@ void TAdsExtendedTable::SetFiltered(bool on) {
     ApplyFilter();
     throw;
   }
-  Reposition(std::nullopt);
+  DeferReposition(std::nullopt);
 }
 
 void TAdsExtendedTable::ApplyScope() {
@@ -399,7 +406,7 @@ void TAdsExtendedTable::SetScoped(bool on) {
     SetBofEof(false, false);
     return;
   }
-  Reposition(keep);
+  DeferReposition(keep);
 }
 
 void TAdsExtendedTable::AdsCloseAllIndexes() {

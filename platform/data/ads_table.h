@@ -141,8 +141,12 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void AdsCreateIndex(const String& file_name, const String& tag, const String& expression,
                       const String& condition, const String& while_condition, int options);
 
-  /// The engine cursor, while open (for the engine call on index handles).
-  qb::engine::Cursor* EngineCursor() const { return cursor_.get(); }
+  /// The engine cursor, while open (for the engine call on index handles); a deferred move is
+  /// made first, so that changing the cursor does not change where it goes.
+  qb::engine::Cursor* EngineCursor() const {
+    Settle();
+    return cursor_.get();
+  }
 
  protected:
   String FieldMessageName() const override { return Name.empty() ? TableName : Name; }
@@ -164,12 +168,17 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void ReadIndexDefs();
   /// Shows `row` when given, else the first record; keeps the state of an empty result.
   void Reposition(std::optional<int64_t> rowid);
+  /// The same when the position or the record in view is next read; a move before that (First
+  /// after switching a scope on) replaces it.
+  void DeferReposition(std::optional<int64_t> rowid);
+  void SettleMove() override;
   const qb::engine::ColumnInfo& Column(const String& field) const;
 
   std::unique_ptr<qb::engine::Cursor> cursor_;
   qb::engine::CursorRow row_;
   qb::engine::CursorRow next_;
   bool row_qualified_ = false;  // row_ was read within the filter, scope and FOR condition
+  std::optional<int64_t> deferred_rowid_;  // the record a deferred reposition keeps in view
   std::vector<int> bound_;      // columns a post writes
   String index_name_;
   std::vector<TIndexDef> index_defs_;

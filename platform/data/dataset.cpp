@@ -61,6 +61,7 @@ void TDataSet::Open() {
 
 void TDataSet::Close() {
   if (!Active()) return;
+  unsettled_ = false;
   InternalClose();
   state_ = dsInactive;
   has_record_ = false;
@@ -70,18 +71,26 @@ void TDataSet::Close() {
   SetBofEof(true, true);
 }
 
+void TDataSet::SettleNow() {
+  unsettled_ = false;  // a move that fails leaves the data set as it was
+  SettleMove();
+}
+
 void TDataSet::SetNoRecord() {
+  unsettled_ = false;
   has_record_ = false;
   std::fill(record_.begin(), record_.end(), FieldValue());
   SetBofEof(true, true);
 }
 
 void TDataSet::SetRecord(std::vector<FieldValue> values) {
+  unsettled_ = false;
   record_ = std::move(values);
   has_record_ = true;
 }
 
 void TDataSet::SwapRecord(std::vector<FieldValue>& values) {
+  unsettled_ = false;
   record_.swap(values);
   has_record_ = true;
 }
@@ -105,6 +114,7 @@ void TDataSet::DoAfterScroll() {
 
 void TDataSet::First() {
   CheckBrowseMode();
+  unsettled_ = false;  // replaced by this move
   DoBeforeScroll();
   if (InternalFirst()) {
     has_record_ = true;
@@ -117,6 +127,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
   CheckBrowseMode();
+  unsettled_ = false;
   DoBeforeScroll();
   if (InternalLast()) {
     has_record_ = true;
@@ -129,6 +140,7 @@ void TDataSet::Last() {
 
 int TDataSet::MoveBy(int distance) {
   CheckBrowseMode();
+  Settle();
   if (distance == 0 || (distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
   DoBeforeScroll();
   int moved = 0;
@@ -190,6 +202,7 @@ void TDataSet::Append() { Insert(); }
 
 void TDataSet::Insert() {
   CheckBrowseMode();
+  Settle();  // Cancel shows the record in view again
   saved_record_.swap(record_);  // while inserting only the pending record is read
   saved_has_record_ = has_record_;
   // Emptied in place: the values keep their buffers for the setters.
@@ -207,6 +220,7 @@ void TDataSet::Insert() {
 void TDataSet::Edit() {
   CheckActive();
   if (state_ == dsEdit || state_ == dsInsert) return;
+  Settle();
   if (!has_record_) return Insert();
   pending_ = record_;
   modified_.assign(fields_.size(), false);
@@ -237,6 +251,7 @@ void TDataSet::Delete() {
   CheckActive();
   if (state_ == dsInsert) return Cancel();
   if (state_ == dsEdit) Cancel();
+  Settle();
   if (!has_record_) throw EDatabaseError(MessagePrefix() + u"Datenmenge ist leer");
   DoBeforeScroll();
   if (!InternalDelete()) SetNoRecord();
@@ -245,6 +260,7 @@ void TDataSet::Delete() {
 
 void TDataSet::Refresh() {
   CheckBrowseMode();
+  Settle();
   if (has_record_ && InternalRefresh()) return;
   if (InternalFirst()) {
     has_record_ = true;
@@ -287,6 +303,7 @@ void TDataSet::RaiseFieldNotFound(std::u16string_view name) const {
 }
 
 const FieldValue& TDataSet::CurrentValue(int i) const {
+  Settle();
   size_t k = size_t(i);
   if (state_ == dsEdit || state_ == dsInsert) return k < pending_.size() ? pending_[k] : kNull;
   if (!has_record_) return kNull;

@@ -30,8 +30,14 @@ class TDataSet : public TComponent {
   void Prior();
   /// Moves by `distance` records; answers how many were moved (negative backwards).
   int MoveBy(int distance);
-  bool Bof() const { return bof_; }
-  bool Eof() const { return eof_; }
+  bool Bof() const {
+    Settle();
+    return bof_;
+  }
+  bool Eof() const {
+    Settle();
+    return eof_;
+  }
 
   void Append();
   void Insert();
@@ -81,6 +87,18 @@ class TDataSet : public TComponent {
   /// What names this data set in the field-not-found message: its name; a table without one
   /// answers its table's name.
   virtual String FieldMessageName() const { return Name; }
+  /// Makes the move Defer stood for.
+  virtual void SettleMove() {}
+
+  /// Defers a move (to the first record of a new scope, say) until the position or the record
+  /// in view is read: a move that comes first (First, Last, a seek) replaces it, so that
+  /// switching a scope on and calling First reads the table once.
+  void Defer() { unsettled_ = true; }
+  /// Makes a deferred move now. Reading the position or the record in view does this first;
+  /// they stay const to their callers, as the move only brings about what they already stand for.
+  void Settle() const {
+    if (unsettled_) const_cast<TDataSet*>(this)->SettleNow();
+  }
 
   /// Raises "Operation bei geschlossener Datenmenge nicht ausführbar" when closed.
   void CheckActive() const;
@@ -92,8 +110,15 @@ class TDataSet : public TComponent {
   void SwapRecord(std::vector<FieldValue>& values);
   void ClearFields();
   void AddField(String name, qb::engine::ColumnType type);
-  void SetBofEof(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
-  bool HasRecord() const { return has_record_; }
+  void SetBofEof(bool bof, bool eof) {
+    unsettled_ = false;
+    bof_ = bof;
+    eof_ = eof;
+  }
+  bool HasRecord() const {
+    Settle();
+    return has_record_;
+  }
   void DoBeforeScroll();
   void DoAfterScroll();
 
@@ -104,7 +129,10 @@ class TDataSet : public TComponent {
  private:
   std::vector<std::unique_ptr<TField>> fields_;
   mutable size_t find_from_ = 0;  // fields are mostly looked up in the table's order
+  void SettleNow();
+
   TDataSetState state_ = dsInactive;
+  bool unsettled_ = false;  // a deferred move is still to be made
   bool bof_ = true;
   bool eof_ = true;
   bool has_record_ = false;
