@@ -33,6 +33,13 @@ void BindNamed(Statement& st, const char* name, const std::string& value) {
   if (int i = st.ParamIndex(name)) st.BindText(i, value);
 }
 
+// Neither typeof nor length reads the bytes of a blob; length reads a text's. A CASE evaluates
+// only the branch it takes (an AND outside a condition evaluates both sides).
+std::string LargeBlobFlag(const std::string& column) {
+  return "CASE WHEN typeof(" + column + ") = 'blob' THEN length(" + column + ") >= " +
+         std::to_string(kLargeBlobBytes) + " ELSE 0 END";
+}
+
 }  // namespace
 
 Cursor::Cursor(std::shared_ptr<Connection> conn, TableInfo table) : conn_(std::move(conn)), table_(std::move(table)) {
@@ -59,8 +66,7 @@ void Cursor::SetNaturalOrder() {
   lo_.reset();
   hi_.reset();
   FilterRange();
-  select_list_ = "rowid, ''";
-  for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
+  SetSelectList("''");
   Reshaped();
 }
 
@@ -80,8 +86,7 @@ void Cursor::SetIndexOrder(const IndexTag& tag) {
   lo_.reset();
   hi_.reset();
   FilterRange();
-  select_list_ = "rowid, " + key_sql_;
-  for (const auto& c : table_.columns) select_list_ += ", " + QuoteIdent(c.name);
+  SetSelectList(key_sql_);
   Reshaped();
 }
 
@@ -289,6 +294,55 @@ Statement& Cursor::Shaped(Shape shape, const std::function<std::string()>& sql) 
   return st;
 }
 
+void Cursor::SetSelectList(const std::string& key) {
+  select_list_ = returning_list_ = "rowid, " + key;
+  large_.clear();
+  std::string flags;
+  for (size_t i = 0; i < table_.columns.size(); ++i) {
+    const auto& c = table_.columns[i];
+    const std::string name = QuoteIdent(c.name);
+    returning_list_ += ", " + name;
+    const Storage storage = StorageOf(c.type.type);
+    if (storage != Storage::Blob && storage != Storage::Memo) {
+      select_list_ += ", " + name;
+      continue;
+    }
+    select_list_ += ", CASE WHEN " + LargeBlobFlag(name) + " THEN NULL ELSE " + name + " END";
+    flags += ", " + LargeBlobFlag(name);
+    large_.push_back(int(i));
+  }
+  select_list_ += flags;
+}
+
+void Cursor::ReadLargeBlob(int64_t rowid, int column, FieldValue& out) const {
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(Db(), table_.temporary ? "temp" : "main", table_.name.c_str(),
+                             table_.columns[size_t(column)].name.c_str(), rowid, 0, &blob);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    RaiseSqlite(Db(), rc, "blob of " + table_.name);
+  }
+  struct Closer {
+    sqlite3_blob* b;
+    ~Closer() { sqlite3_blob_close(b); }
+  } closer{blob};
+  const int size = sqlite3_blob_bytes(blob);
+  out.kind = FieldValue::Kind::Blob;
+  out.i = 0;
+  out.d = 0;
+  out.bytes.clear();
+  out.bytes.reserve(size_t(size));
+  // Through a small buffer that stays in the cache, so that the record's buffer is written once
+  // (resizing it first would write it twice).
+  char chunk[1 << 16];
+  for (int at = 0; at < size;) {
+    const int n = std::min(size - at, int(sizeof chunk));
+    if ((rc = sqlite3_blob_read(blob, chunk, n, at)) != SQLITE_OK) RaiseSqlite(Db(), rc, "blob of " + table_.name);
+    out.bytes.append(chunk, size_t(n));
+    at += n;
+  }
+}
+
 std::string Cursor::SelectFrom() const { return "SELECT " + select_list_ + " FROM " + table_.SqlName(); }
 
 std::string Cursor::OrderBy(Dir dir) const {
@@ -297,7 +351,7 @@ std::string Cursor::OrderBy(Dir dir) const {
   return tag_ ? " ORDER BY " + key_sql_ + d + ", rowid" + d : std::string(" ORDER BY rowid") + d;
 }
 
-void Cursor::ReadRow(Statement& st, CursorRow& row) const {
+void Cursor::ReadRow(Statement& st, CursorRow& row, bool large_apart) const {
   row.rowid = st.ColumnInt(0);
   if (tag_) {
     row.key_is_text = st.ColumnTextInto(1, row.key) == SQLITE_TEXT;
@@ -306,8 +360,13 @@ void Cursor::ReadRow(Statement& st, CursorRow& row) const {
     row.key_is_text = false;
   }
   row.key_known = true;
-  row.values.resize(table_.columns.size());
-  for (size_t i = 0; i < table_.columns.size(); ++i) st.ColumnInto(int(i) + 2, row.values[i]);
+  const size_t n = table_.columns.size();
+  row.values.resize(n);
+  for (size_t i = 0; i < n; ++i) st.ColumnInto(int(i) + 2, row.values[i]);
+  if (!large_apart) return;
+  // The flags of the large blobs follow the columns.
+  for (size_t k = 0; k < large_.size(); ++k)
+    if (st.ColumnInt(int(2 + n + k)) != 0) ReadLargeBlob(row.rowid, large_[k], row.values[size_t(large_[k])]);
 }
 
 int Cursor::ReadRows(Statement& st, int limit, size_t at) {
@@ -633,7 +692,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
       sql = "UPDATE " + table_.SqlName() + " SET " + sets + " WHERE rowid=?" + std::to_string(columns.size() + 1);
     }
     // The written row comes back from the statement itself, with defaults and stored forms.
-    if (returning) sql += " RETURNING " + select_list_;
+    if (returning) sql += " RETURNING " + returning_list_;
     if (writes_.size() > 16) writes_.clear();
     writes_.push_back({insert, returning, columns, std::make_unique<Statement>(Db(), sql)});
     ws = &writes_.back();
@@ -654,7 +713,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
   } else if (returning) {
     written = st.Step();
     if (written) {
-      ReadRow(st, out);
+      ReadRow(st, out, false);
       st.Run();
       // RETURNING hands out a whole number of a REAL column as stored, as an integer.
       for (size_t c = 0; c < out.values.size() && c < storing_.size(); ++c)

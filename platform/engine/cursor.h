@@ -56,6 +56,11 @@
 
 namespace qb::engine {
 
+/// A blob from this size on is not read with its row: the row's statement tells that it is there
+/// and the cursor reads it from the table straight into the record, so that it is copied once
+/// instead of into SQLite's memory first and from there into the record.
+inline constexpr int kLargeBlobBytes = 1 << 20;
+
 struct CursorRow {
   int64_t rowid = 0;
   std::string key;  // key in the current order; empty in natural order
@@ -153,6 +158,10 @@ class Cursor {
   /// REQUIRES: as for Prepared.
   Statement& Shaped(Shape shape, const std::function<std::string()>& sql);
   std::string SelectFrom() const;
+  /// The columns the reads select after the record number and `key`, and returning_list_.
+  void SetSelectList(const std::string& key);
+  /// Reads the blob of that column of the record from the table into `out`.
+  void ReadLargeBlob(int64_t rowid, int column, FieldValue& out) const;
   /// Reads up to `limit` rows of the prepared, bound query as the new rows read ahead, after
   /// the first `at` rows read ahead (which stay); answers how many it read.
   int ReadRows(Statement& st, int limit, size_t at = 0);
@@ -188,7 +197,9 @@ class Cursor {
   /// REQUIRES: the caller holds no statement from an earlier call when it calls again (debug
   /// builds keep emptied statements released, so a stale one fails an assertion).
   Statement& Prepared(const std::string& sql);
-  void ReadRow(Statement& st, CursorRow& row) const;
+  /// The row of a statement that selects select_list_ (with `large_apart`: the large blobs left
+  /// out of it are read from the table) or returning_list_.
+  void ReadRow(Statement& st, CursorRow& row, bool large_apart = true) const;
   std::string OrderBy(Dir dir) const;
   std::string NormalKey(const std::string& text) const;
   // What the connection's lock guards, used under the lock held by whoever moves the cursor.
@@ -201,6 +212,8 @@ class Cursor {
   std::shared_ptr<Connection> conn_;
   TableInfo table_;
   std::string select_list_;
+  std::string returning_list_;  // every column as it is, for RETURNING
+  std::vector<int> large_;       // the blob and memo columns, whose large blobs are read apart
   std::optional<IndexTag> tag_;
   std::string key_sql_;   // "rowid" in natural order
   std::string cond_sql_;  // the tag's FOR condition
