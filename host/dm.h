@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/data/ads_connection.h"
 #include "platform/data/ads_settings.h"
@@ -27,6 +29,15 @@ class Tdm1 : public TDataModule {
   int MakeKumulierteListe(const String& sDokName);
   String GetLangTextFromVariant(TAdsTable* aTable);
   void GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld);
+  /// The RTF GetBlobFromText made of a text, kept for another field of the same text.
+  struct TextRtf {
+    String font_name;
+    int32_t font_size = 0;
+    std::optional<std::string> rtf;
+  };
+  /// GetBlobFromText for one more field of the text `converted` was made of (or of a text not
+  /// converted yet): the text is converted again only when the configured font or size differ.
+  void GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld, TextRtf& converted);
   /// The default interest of every dunned open item up to `Mahndatum` at `Zinssatz` percent a
   /// year, one row per item into __output (buchid, belegnr, Zinsen). 0 when done, -1 on a failure;
   /// rows posted before it stay. No procedure export calls it.

@@ -140,14 +140,15 @@ uint32_t SetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           dm.tblInput->Close();
           dm.tblOutput->Open();
           dm.tblOutput->Append();
-          dm.GetBlobFromText(dm.tblOutput.get(), text, u"Res");
+          Tdm1::TextRtf converted;  // both fields take the same RTF: the text is converted once
+          dm.GetBlobFromText(dm.tblOutput.get(), text, u"Res", converted);
           {
             auto txtable = std::make_unique<TAdsTable>();
             txtable->AdsConnection = dm.DataConn.get();
             txtable->TableName = u"#txdata";
             txtable->Open();
             txtable->Append();
-            dm.GetBlobFromText(txtable.get(), text, u"Text");
+            dm.GetBlobFromText(txtable.get(), text, u"Text", converted);
             txtable->Post();
             txtable->Close();
           }

@@ -1,6 +1,8 @@
 #include "platform/data/field.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/data/dataset.h"
@@ -16,6 +18,19 @@ namespace {
 std::string Rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+bool IsAscii(std::string_view s) {
+  // Eight bytes at a time; no byte may have its high bit.
+  unsigned char high = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return high < 0x80;
 }
 
 std::string_view RtrimView(std::string_view s) {
@@ -314,6 +329,17 @@ void TField::SetAsBytes(const std::string& bytes) {
     case Storage::Memo: return SetAsString(AnsiToString(bytes));
     default: CannotConvert(u"Blob");
   }
+}
+
+void TField::SetAsBytes(std::string&& bytes) {
+  const Storage storage = StorageOf(column_.type);
+  if (storage == Storage::Blob) return SetValue(FieldValue::Blob(std::move(bytes)));
+  if (storage != Storage::Memo || !IsAscii(bytes)) return SetAsBytes(bytes);
+  FieldValue& v = dataset_->EditValue(index_);
+  v.kind = FieldValue::Kind::Text;
+  v.i = 0;
+  v.d = 0;
+  v.bytes = std::move(bytes);
 }
 
 void TField::Clear() { SetValue(FieldValue()); }

@@ -74,6 +74,9 @@ class TField {
   void SetAsBoolean(bool value);
   void SetAsDateTime(TDateTime value);
   void SetAsBytes(const std::string& bytes);
+  /// The same, taking the bytes over where it can: a blob's value, and a memo's text when the
+  /// bytes are ASCII (their own UTF-8).
+  void SetAsBytes(std::string&& bytes);
   /// Converts as the setter of the Variant's type does; Null clears the field.
   void SetAsVariant(const Variant& value);
   void Clear();

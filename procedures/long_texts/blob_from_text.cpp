@@ -7,9 +7,21 @@
 #include "procedures/lookups.h"
 
 void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld) {
+  TextRtf converted;
+  GetBlobFromText(aTable, Text, Feld, converted);
+}
+
+void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld, TextRtf& converted) {
   const int32_t FontSize = ConfigFontSize();
   const String FontName = ConfigFontName();
   if (aTable == nullptr) throw EADSDatabaseError(qb::engine::kErrMisuse, u"GetBlobFromText: keine Tabelle");
   TField& field = aTable->FieldByName(Feld);  // a missing field fails before any conversion
-  field.SetAsString(ConvertTextToRTF(Text, FontName, float(FontSize), clBlack, false));
+  if (!converted.rtf || converted.font_name != FontName || converted.font_size != FontSize) {
+    converted.rtf.reset();
+    converted.rtf = ConvertTextToRtfBytes(Text, FontName, float(FontSize), clBlack, false);
+    converted.font_name = FontName;
+    converted.font_size = FontSize;
+  }
+  // The bytes as they are: SetAsString(ConvertTextToRTF(...)) without widening them first.
+  field.SetAsBytes(std::string(*converted.rtf));
 }

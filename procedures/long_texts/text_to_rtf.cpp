@@ -1,18 +1,30 @@
+#include <algorithm>
+
 #include "platform/rtf/wp_custom_rtf_edit.h"
 #include "platform/rtl/codepage.h"
-#include "platform/rtl/sysutils.h"
 #include "procedures/long_texts/procs_wp4aep.h"
 
 String ConvertTextToRTF(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold) {
-  if (aText.empty()) return String();
-  auto WpRt = TWPCustomRtfEdit::CreateDynamic();
-  WpRt->CheckHasBody();
-  return ConvertTextToRTF(WpRt.get(), aText, sFont, iHeight, iColor, bBold);
+  return AnsiToString(ConvertTextToRtfBytes(aText, sFont, iHeight, iColor, bBold));
 }
 
 String ConvertTextToRTF(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
                         TColor iColor, bool bBold) {
-  if (WpRt == nullptr || Trim(aText).empty()) return String();
+  return AnsiToString(ConvertTextToRtfBytes(WpRt, aText, sFont, iHeight, iColor, bBold));
+}
+
+std::string ConvertTextToRtfBytes(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold) {
+  if (aText.empty()) return std::string();
+  auto WpRt = TWPCustomRtfEdit::CreateDynamic();
+  WpRt->CheckHasBody();
+  return ConvertTextToRtfBytes(WpRt.get(), aText, sFont, iHeight, iColor, bBold);
+}
+
+std::string ConvertTextToRtfBytes(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
+                                  TColor iColor, bool bBold) {
+  // Trim(aText).empty() without a copy of the text
+  const bool blank = std::all_of(aText.begin(), aText.end(), [](char16_t c) { return c <= u' '; });
+  if (WpRt == nullptr || blank) return std::string();
   WpRt->Clear();
   WpRt->SetText(aText);  // untrimmed: blanks around the text stay part of it
   WpRt->SetSelStart(0);
@@ -22,5 +34,5 @@ String ConvertTextToRTF(TWPCustomRtfEdit* WpRt, const String& aText, const Strin
   attr.SetFontSize(iHeight);
   attr.SetColor(iColor);
   if (bBold) attr.SetFontStyle(TFontStyle::fsBold);
-  return AnsiToString(WpRt->AsANSIString(u"RTF-novariables", false, false));
+  return WpRt->AsANSIString(u"RTF-novariables", false, false);
 }

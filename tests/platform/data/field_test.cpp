@@ -1,8 +1,10 @@
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/data/ads_query.h"
 #include "platform/engine/statement.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/platform/data/table_fixture.h"
 
@@ -201,4 +203,39 @@ TEST_F(TableTest, ATextWrittenToABlobFieldIsStoredAsTheTextsCodePageBytes) {
     EXPECT_EQ(std::string(st.ColumnBlob(0)), "Gr\xF6\xDF" "e \x80 \x84x\x93");
     EXPECT_EQ(table_->FieldByName(u"BILD").AsString(), u"Größe € „x“");
   }
+}
+
+TEST_F(TableTest, BytesHandedOverWriteWhatTheirWidenedTextWrites) {
+  using namespace std::string_literals;
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += char(b);
+  const std::string values[] = {
+      "",
+      "Hallo",
+      "   ",
+      "kurz  ",                                  // trailing blanks
+      std::string(3000, 'x') + "\x7f",           // long, ASCII to the last byte
+      std::string(3000, 'x') + "\x80",           // long, one byte past ASCII at the end
+      "caf\xe9 \x81\x8d\x8f\x90\x9d \x80\xff",  // Windows-1252 and its undefined bytes
+      "a\0b"s,
+      every_byte,
+  };
+  for (const char16_t* column : {u"NAME", u"NOTIZ", u"BILD"}) {
+    for (const std::string& bytes : values) {
+      SCOPED_TRACE(StringToUtf8(column) + " <- " + bytes.substr(0, 12));
+      table_->AdsGotoRecord(1);
+      table_->Edit();
+      table_->FieldByName(column).SetAsString(AnsiToString(bytes));
+      const FieldValue widened = table_->FieldByName(column).Value();
+      table_->Cancel();
+      table_->Edit();
+      table_->FieldByName(column).SetAsBytes(std::string(bytes));
+      EXPECT_EQ(table_->FieldByName(column).Value(), widened);
+      table_->Post();
+      EXPECT_EQ(table_->FieldByName(column).Value(), widened) << "as posted";
+    }
+  }
+  table_->AdsGotoRecord(1);
+  table_->Edit();
+  EXPECT_THROW(table_->FieldByName(u"NR").SetAsBytes("1"s), EDatabaseError) << "as the copying form";
 }
