@@ -3,41 +3,62 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/codepage.h"
 
 namespace {
 
-void AppendHex(std::string& out, unsigned b) {
+// The text of the font table or the body, escaped; in names ';' would end the entry. Counts the
+// bytes first (kCount) so that the output is sized once, then writes them through a small buffer
+// that stays in the cache instead of growing the output a character at a time.
+template <bool kCount>
+std::size_t Escape(std::u16string_view text, bool in_font_name, std::string* out) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\'";
-  out += kDigits[b >> 4];
-  out += kDigits[b & 15];
-}
-
-// Text of the font table or the body; in names ';' would end the entry.
-void AppendEscaped(std::string& out, std::u16string_view text, bool in_font_name) {
-  for (const char16_t c : text) {
-    if (c == '\\' || c == '{' || c == '}') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (!in_font_name && c == kParagraphEnd) {
-      out += "\\par\r\n";
-    } else if (!in_font_name && c == kLineBreak) {
-      out += "\\line ";
-    } else if (!in_font_name && c == kTab) {
-      out += "\\tab ";
-    } else if (c >= 0x20 && c < 0x7F && !(in_font_name && c == ';')) {
-      out += static_cast<char>(c);
-    } else if (const int b = AnsiByteOf(c); b >= 0) {
-      AppendHex(out, static_cast<unsigned>(b));
+  constexpr std::size_t kBuffer = 4096;
+  char buf[kBuffer + 32];  // room for the longest escape past the flush mark
+  std::size_t used = 0, size = 0;
+  const auto put = [&](const char* s, std::size_t n) {
+    if constexpr (kCount) {
+      size += n;
     } else {
-      out += "\\u";
-      out += std::to_string(c > 0x7FFF ? static_cast<int>(c) - 0x10000 : static_cast<int>(c));
-      out += '?';
+      std::copy(s, s + n, buf + used);
+      used += n;
+    }
+  };
+  for (const char16_t c : text) {
+    if constexpr (!kCount) {
+      if (used >= kBuffer) {
+        out->append(buf, used);
+        used = 0;
+      }
+    }
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}' && !(in_font_name && c == ';')) {
+      if constexpr (kCount) ++size;
+      else buf[used++] = static_cast<char>(c);
+    } else if (c == '\\' || c == '{' || c == '}') {
+      const char escaped[2] = {'\\', static_cast<char>(c)};
+      put(escaped, 2);
+    } else if (!in_font_name && c == kParagraphEnd) {
+      put("\\par\r\n", 6);
+    } else if (!in_font_name && c == kLineBreak) {
+      put("\\line ", 6);
+    } else if (!in_font_name && c == kTab) {
+      put("\\tab ", 5);
+    } else if (const int b = AnsiByteOf(c); b >= 0) {
+      const char hex[4] = {'\\', '\'', kDigits[b >> 4], kDigits[b & 15]};
+      put(hex, 4);
+    } else {
+      const std::string n = std::to_string(c > 0x7FFF ? static_cast<int>(c) - 0x10000 : static_cast<int>(c));
+      put("\\u", 2);
+      put(n.data(), n.size());
+      put("?", 1);
     }
   }
+  if constexpr (!kCount) out->append(buf, used);
+  return size;
 }
 
 int HalfPoints(float size) {
@@ -65,29 +86,41 @@ std::string WriteRtf(const WpDocument& doc, WpRange range) {
     if ((attr.color & 0xFF000000) == 0) index_of(colors, attr.color);
   }
 
-  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
+  // The header and the run heads are short; the text is counted first and written once.
+  std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
   for (std::size_t i = 0; i < fonts.size(); ++i) {
-    out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
-    AppendEscaped(out, fonts[i], true);
-    out += ";}";
+    head += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
+    Escape<false>(fonts[i], true, &head);
+    head += ";}";
   }
-  out += "}\r\n{\\colortbl;";
+  head += "}\r\n{\\colortbl;";
   for (const TColor c : colors) {
-    out += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
-           "\\blue" + std::to_string((c >> 16) & 0xFF) + ";";
+    head += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
+            "\\blue" + std::to_string((c >> 16) & 0xFF) + ";";
   }
-  out += "}\r\n\\pard";
+  head += "}\r\n\\pard";
+  std::vector<std::string> run_heads;
+  std::size_t size = head.size() + 1;
   for (const auto& [r, attr] : runs) {
-    out += "\\plain\\f" + std::to_string(index_of(fonts, attr.font_name));
-    out += "\\fs" + std::to_string(HalfPoints(attr.font_size));
+    std::string run = "\\plain\\f" + std::to_string(index_of(fonts, attr.font_name));
+    run += "\\fs" + std::to_string(HalfPoints(attr.font_size));
     const bool system = (attr.color & 0xFF000000) != 0;
-    out += "\\cf" + std::to_string(system ? 0 : index_of(colors, attr.color) + 1);
-    if (attr.style.Contains(TFontStyle::fsBold)) out += "\\b";
-    if (attr.style.Contains(TFontStyle::fsItalic)) out += "\\i";
-    if (attr.style.Contains(TFontStyle::fsUnderline)) out += "\\ul";
-    if (attr.style.Contains(TFontStyle::fsStrikeOut)) out += "\\strike";
-    out += ' ';
-    AppendEscaped(out, std::u16string_view(doc.text).substr(r.begin, r.end - r.begin), false);
+    run += "\\cf" + std::to_string(system ? 0 : index_of(colors, attr.color) + 1);
+    if (attr.style.Contains(TFontStyle::fsBold)) run += "\\b";
+    if (attr.style.Contains(TFontStyle::fsItalic)) run += "\\i";
+    if (attr.style.Contains(TFontStyle::fsUnderline)) run += "\\ul";
+    if (attr.style.Contains(TFontStyle::fsStrikeOut)) run += "\\strike";
+    run += ' ';
+    size += run.size() + Escape<true>(std::u16string_view(doc.text).substr(r.begin, r.end - r.begin), false, nullptr);
+    run_heads.push_back(std::move(run));
+  }
+  std::string out;
+  out.reserve(size);
+  out += head;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const WpRange r = runs[k].first;
+    out += run_heads[k];
+    Escape<false>(std::u16string_view(doc.text).substr(r.begin, r.end - r.begin), false, &out);
   }
   out += '}';
   return out;

@@ -146,16 +146,15 @@ void TWPCustomRtfEdit::SetText(const String& text) {
   Clear();
   String& out = doc_.text;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += kParagraphEnd;
-    } else if (c == u'\n') {
-      out += kParagraphEnd;
-    } else {
-      out += c;
-    }
+  // The lines are copied whole; only their ends are looked at one by one.
+  const char16_t* const begin = text.data();
+  const char16_t* const end = begin + text.size();
+  for (const char16_t* p = begin; p < end;) {
+    const char16_t* line_end = std::find_if(p, end, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    out.append(p, line_end);
+    if (line_end == end) break;
+    p = line_end + (*line_end == u'\r' && line_end + 1 < end && line_end[1] == u'\n' ? 2 : 1);
+    out += kParagraphEnd;
   }
 }
 

@@ -155,6 +155,13 @@ TEST(RoundTripRandom, GeneratedTexts) {
     ASSERT_EQ(StringToUtf8(RoundTrip(text)), StringToUtf8(NormalizeLineEnds(text)))
         << "text #" << i;
   }
+  // Texts of many kilobytes: every kind of escape also where the writer's output is flushed.
+  std::uniform_int_distribution<int> long_length(2000, 9000);
+  for (int i = 0; i < 12; ++i) {
+    String text;
+    for (int n = long_length(rng); n > 0; --n) text += pieces[pick(rng)];
+    ASSERT_EQ(StringToUtf8(RoundTrip(text)), StringToUtf8(NormalizeLineEnds(text))) << "long text #" << i;
+  }
 }
 
 }  // namespace

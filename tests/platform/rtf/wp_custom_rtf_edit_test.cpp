@@ -286,6 +286,16 @@ TEST(RtfEditText, LineEndsBecomeParagraphs) {
   auto edit = TWPCustomRtfEdit::CreateDynamic();
   edit->SetText(u"a\rb\nc\r\nd\n\re");
   EXPECT_EQ(edit->AsANSIString(u"ANSI", false, false), "a\r\nb\r\nc\r\nd\r\n\r\ne");
+  // CR LF, CR and LF each end one paragraph wherever they stand (the document's mark is CR).
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"", u""},           {u"\r", u"\r"},           {u"\n", u"\r"},       {u"\r\n", u"\r"},
+      {u"\n\r", u"\r\r"},   {u"\r\r\n\n", u"\r\r\r"}, {u"x\r\n", u"x\r"},   {u"\r\nx", u"\rx"},
+      {u"ab\r\n\r\ncd", u"ab\r\rcd"}, {u"\tx\u20ac\n", u"\tx\u20ac\r"},
+  };
+  for (const auto& [text, want] : cases) {
+    edit->SetText(String(text));
+    EXPECT_EQ(StringToUtf8(edit->Document().text), StringToUtf8(want)) << StringToUtf8(text);
+  }
 }
 
 TEST(RtfEditConvert, OneFontSizeColourOverTheText) {
