@@ -1,5 +1,7 @@
 #include "platform/rtl/codepage.h"
 
+#include "platform/rtl/chunked_append.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,22 +31,29 @@ inline std::size_t WidenAscii16(const unsigned char* in, char16_t* out) {
 }  // namespace
 
 String AnsiToString(std::string_view ansi) {
-  String out(ansi.size(), u'\0');
+  String out;
+  out.reserve(ansi.size());
+  ChunkedAppend<String> sink(out);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(ansi.data());
-  char16_t* o = out.data();
   const std::size_t n = ansi.size();
+  constexpr std::size_t kRound = ChunkedAppend<String>::kRoom - 16;  // a round may write 16 more
   std::size_t i = 0;
   while (i < n) {
-    // the ASCII bytes ahead, sixteen at a time
-    while (n - i >= 16) {
-      const std::size_t ascii = WidenAscii16(in + i, o + i);
-      i += ascii;
-      if (ascii < 16) break;
+    char16_t* const o = sink.Room();
+    std::size_t k = 0;
+    while (k < kRound && i < n) {
+      // the ASCII bytes ahead, sixteen at a time
+      if (n - i >= 16) {
+        const std::size_t ascii = WidenAscii16(in + i, o + k);
+        i += ascii;
+        k += ascii;
+        if (ascii == 16) continue;
+      }
+      o[k++] = AnsiCharOf(in[i++]);
     }
-    if (i == n) break;
-    const unsigned char b = in[i];
-    o[i++] = AnsiCharOf(b);
+    sink.Advance(k);
   }
+  sink.Flush();
   return out;
 }
 
@@ -90,16 +99,28 @@ int AnsiByteOf(char16_t ch) {
 std::string StringToAnsi(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t ch = text[i];
-    if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      ++i;  // one character, one replacement
-      out.push_back(kAnsiReplacement);
-      continue;
+  ChunkedAppend<std::string> sink(out);
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    char* const o = sink.Room();
+    std::size_t k = 0;
+    for (; k < ChunkedAppend<std::string>::kRoom && i < n; ++i) {
+      const char16_t ch = text[i];
+      if (ch < 0x80) {
+        o[k++] = char(ch);
+        continue;
+      }
+      if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;  // one character, one replacement
+        o[k++] = kAnsiReplacement;
+        continue;
+      }
+      const int b = AnsiByteOf(ch);
+      o[k++] = b < 0 ? kAnsiReplacement : char(b);
     }
-    int b = AnsiByteOf(ch);
-    out.push_back(b < 0 ? kAnsiReplacement : char(b));
+    sink.Advance(k);
   }
+  sink.Flush();
   return out;
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/rtl/chunked_append.h"
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -30,52 +33,71 @@ char* PutUtf8(char* o, char32_t cp) {
   return o;
 }
 
-void AppendUtf16(String& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(char16_t(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(char16_t(0xD800 + (cp >> 10)));
-    out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-  }
-}
 }  // namespace
 
 String Utf8ToString(std::string_view s) {
-  // Nearly every text is plain ASCII: its run is copied unit by unit without decoding.
+  String out;
+  out.reserve(s.size());  // never more units than bytes
+  ChunkedAppend<String> sink(out);
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  constexpr size_t kRound = ChunkedAppend<String>::kRoom - 8;  // a round may write 8 + 2 units
   size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
-  String out(i, u'\0');
-  for (size_t k = 0; k < i; ++k) out[k] = char16_t(s[k]);
-  if (i == s.size()) return out;
-  out.reserve(s.size());
-  while (i < s.size()) {
-    unsigned char b = s[i];
-    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      unsigned char c = s[i + k];
-      if ((c & 0xC0) != 0x80) {
-        ok = false;
-        break;
+  while (i < n) {
+    char16_t* const o = sink.Room();
+    size_t k = 0;
+    while (k < kRound && i < n) {
+      // Nearly every text is mostly ASCII: eight bytes at a time where they are.
+      if (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          for (size_t j = 0; j < 8; ++j) o[k + j] = char16_t(in[i + j]);
+          k += 8;
+          i += 8;
+          continue;
+        }
       }
-      cp = (cp << 6) | (c & 0x3F);
+      const unsigned char b = in[i];
+      if (b < 0x80) {
+        o[k++] = char16_t(b);
+        ++i;
+        continue;
+      }
+      const int len = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+      if (len == 0 || i + size_t(len) > n) {
+        o[k++] = char16_t(kReplacement);
+        ++i;
+        continue;
+      }
+      char32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+      bool ok = true;
+      for (int j = 1; j < len; ++j) {
+        const unsigned char c = in[i + size_t(j)];
+        if ((c & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+      }
+      static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        o[k++] = char16_t(kReplacement);
+        ++i;
+        continue;
+      }
+      if (cp < 0x10000) {
+        o[k++] = char16_t(cp);
+      } else {
+        cp -= 0x10000;
+        o[k++] = char16_t(0xD800 + (cp >> 10));
+        o[k++] = char16_t(0xDC00 + (cp & 0x3FF));
+      }
+      i += size_t(len);
     }
-    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    AppendUtf16(out, cp);
-    i += len;
+    sink.Advance(k);
   }
+  sink.Flush();
   return out;
 }
 
@@ -85,8 +107,7 @@ namespace {
 // to what was written after; with kQuoted as an SQL literal, its apostrophes doubled.
 template <bool kQuoted>
 void PutUtf8Text(std::string& out, size_t at, std::u16string_view s) {
-  // Sized first (a surrogate pair is counted as six bytes and written as four), then written
-  // without growth checks per character.
+  // Sized first (a surrogate pair is counted as six bytes and written as four), then written once.
   size_t size = (kQuoted ? 2 : 0) + s.size();
   size_t k = 0;
 #if defined(__SSE2__)
@@ -117,46 +138,57 @@ void PutUtf8Text(std::string& out, size_t at, std::u16string_view s) {
     const char16_t c = s[k];
     size += (c >= 0x80) + (c >= 0x800) + (kQuoted && c == u'\'');
   }
-  out.resize(at + size);
-  char* o = out.data() + at;
-  if (kQuoted) *o++ = '\'';
+  out.resize(at);
+  out.reserve(at + size);
+  ChunkedAppend<std::string> sink(out);
+  if (kQuoted) {
+    *sink.Room() = '\'';
+    sink.Advance(1);
+  }
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
+    char* const start = sink.Room();
+    char* o = start;
+    // A round ends with room for eight bytes of a block and four of a character.
+    char* const stop = start + ChunkedAppend<std::string>::kRoom - 8;
+    while (i < n && o < stop) {
 #if defined(__SSE2__)
-    // Runs of ASCII (most of any statement) eight units at a time.
-    const __m128i high_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i apostrophes = _mm_set1_epi16(static_cast<short>(u'\''));
-    // Every unit still to come takes at least one byte of `out`, so eight bytes fit at o.
-    while (i + 8 <= n) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-      const __m128i high = _mm_and_si128(units, high_bits);
-      unsigned plain = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
-      if (kQuoted) plain &= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, apostrophes)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
-      // the units before the first that is not plain ASCII are written; that one is done below
-      const size_t run = plain == 0xFFFF ? 8 : size_t(__builtin_ctz(~plain)) / 2;
-      i += run;
-      o += run;
-      if (run < 8) break;
-    }
-    if (i == n) break;
+      // Runs of ASCII (most of any text) eight units at a time.
+      if (i + 8 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        unsigned plain = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+        if (kQuoted)
+          plain &= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(u'\'')))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+        // the units before the first that is not plain ASCII are written; that one is done below
+        const size_t run = plain == 0xFFFF ? 8 : size_t(__builtin_ctz(~plain)) / 2;
+        i += run;
+        o += run;
+        if (run == 8) continue;
+      }
 #endif
-    char32_t cp = s[i++];
-    if (cp < 0x80) {
-      *o++ = char(cp);
-      if (kQuoted && cp == U'\'') *o++ = '\'';
-      continue;
+      char32_t cp = s[i++];
+      if (cp < 0x80) {
+        *o++ = char(cp);
+        if (kQuoted && cp == U'\'') *o++ = '\'';
+        continue;
+      }
+      if (cp >= 0xD800 && cp <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i++] - 0xDC00);
+      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        cp = kReplacement;
+      }
+      o = PutUtf8(o, cp);
     }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i++] - 0xDC00);
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
-    }
-    o = PutUtf8(o, cp);
+    sink.Advance(size_t(o - start));
   }
-  if (kQuoted) *o++ = '\'';
-  out.resize(size_t(o - out.data()));
+  if (kQuoted) {
+    *sink.Room() = '\'';
+    sink.Advance(1);
+  }
+  sink.Flush();
 }
 
 }  // namespace

@@ -200,3 +200,44 @@ TEST(Ansi, TheWholeCodePageBothWays) {
     if (AnsiByteOf(char16_t(ch)) != -1) ADD_FAILURE() << std::hex << ch;
   }
 }
+
+// Long texts convert as their pieces do one by one (each piece is a whole character or a
+// malformed sequence that no neighbour completes), wherever the conversion's output is handed on.
+TEST(LongTexts, ConvertAsTheirPiecesDo) {
+  const std::pair<std::string, String> pieces[] = {
+      {"a", u"a"},
+      {"Position 12: it's ", u"Position 12: it's "},
+      {"\r\n", u"\r\n"},
+      {"\xC3\xA4", u"\u00E4"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"\xC2\x81", u"\u0081"},
+      {"\xFF", u"\uFFFD"},
+      {"\xC3z", u"\uFFFDz"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {std::string("\0", 1), String(1, u'\0')},
+  };
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % std::size(pieces); };
+  for (size_t count : {size_t(3000), size_t(60000)}) {
+    std::string utf8;
+    String wide, widened_each, utf8_of_wide, ansi_of_wide;
+    std::string utf8_each, ansi_each;
+    for (size_t k = 0; k < count; ++k) {
+      const auto& [bytes, text] = pieces[next()];
+      utf8 += bytes;
+      wide += text;
+      widened_each += Utf8ToString(bytes);
+      utf8_each += StringToUtf8(text);
+      ansi_each += StringToAnsi(text);
+    }
+    SCOPED_TRACE(count);
+    EXPECT_TRUE(Utf8ToString(utf8) == widened_each);
+    EXPECT_TRUE(Utf8ToString(utf8) == wide);
+    EXPECT_TRUE(StringToUtf8(wide) == utf8_each);
+    EXPECT_TRUE(StringToAnsi(wide) == ansi_each);
+    String widened_bytes;
+    for (char b : ansi_each) widened_bytes += AnsiToString(std::string_view(&b, 1));
+    EXPECT_TRUE(AnsiToString(ansi_each) == widened_bytes);
+  }
+}
