@@ -11,6 +11,7 @@
 #include "platform/engine/connection.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/engine/statement.h"
+#include "platform/rtl/mutex.h"
 #include "platform/rtl/exceptions.h"
 #include "server/call_tables.h"
 #include "server/procedure_catalog.h"
@@ -50,6 +51,7 @@ void Fill(qb::engine::Connection& conn, const ProcedureDecl& decl, const std::ve
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string script(reinterpret_cast<const char*>(data), size);
   auto& conn = Db();
+  MutexLock lock(conn.mutex());  // as a session's statement holds it
   std::optional<ProcedureDecl> declared;
   for (const std::string& sql : qb::engine::SplitStatements(script)) {
     try {

@@ -1,7 +1,6 @@
 #include "server/call_tables.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "platform/engine/field_types.h"
 #include "platform/engine/statement.h"
@@ -50,7 +49,6 @@ void Bind(qb::engine::Statement& st, int index, const Literal& arg, const Proced
 }  // namespace
 
 void CreateCallTables(qb::engine::Connection& conn, const ProcedureDecl& decl, const std::vector<Literal>& args) {
-  std::lock_guard lock(conn.mutex());
   DropCallTables(conn);
   auto inputs = decl.Inputs();
   auto outputs = decl.Outputs();
@@ -67,14 +65,12 @@ void CreateCallTables(qb::engine::Connection& conn, const ProcedureDecl& decl, c
 }
 
 void DropCallTables(qb::engine::Connection& conn) {
-  std::lock_guard lock(conn.mutex());
   qb::engine::ExecScript(conn.db(),
                          "DROP TABLE IF EXISTS temp.__input; DROP TABLE IF EXISTS temp.__output; "
                          "DROP TABLE IF EXISTS temp.__error;");
 }
 
 std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn) {
-  std::lock_guard lock(conn.mutex());
   std::vector<ErrorRow> rows;
   qb::engine::Statement st(conn.db(), "SELECT code, message FROM temp.__error ORDER BY rowid");
   while (st.Step()) rows.push_back({st.ColumnInt(0), st.IsNull(1) ? std::string() : st.ColumnText(1)});
@@ -82,12 +78,10 @@ std::vector<ErrorRow> ReadErrorRows(qb::engine::Connection& conn) {
 }
 
 void ClearErrorRows(qb::engine::Connection& conn) {
-  std::lock_guard lock(conn.mutex());
   qb::engine::ExecScript(conn.db(), "DELETE FROM temp.__error;");
 }
 
 void ReadOutputRows(qb::engine::Connection& conn, ResultSink& sink) {
-  std::lock_guard lock(conn.mutex());
   if (!conn.catalog().Find("__output")) {
     sink.Columns({});
     return;

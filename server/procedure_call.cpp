@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
-
 #include "server/call_tables.h"
 #include "server/procedure_catalog.h"
 #include "server/server_error.h"
@@ -12,10 +10,11 @@ namespace qb::server {
 
 namespace {
 
+// Runs in the scope of a call, under the connection's lock the call holds.
 class CallTablesGuard {
  public:
   explicit CallTablesGuard(qb::engine::Connection& conn) : conn_(conn) {}
-  ~CallTablesGuard() {
+  ~CallTablesGuard() NO_THREAD_SAFETY_ANALYSIS {
     try {
       DropCallTables(conn_);
     } catch (...) {
@@ -31,9 +30,7 @@ class CallTablesGuard {
 
 }  // namespace
 
-void CallProcedure(Session& session, const ProcedureCall& call, ResultSink& sink) {
-  auto& conn = session.connection();
-  std::lock_guard lock(conn.mutex());
+void CallProcedure(Session& session, qb::engine::Connection& conn, const ProcedureCall& call, ResultSink& sink) {
   auto decl = FindProcedure(conn, call.name);
   if (!decl) throw ServerError(engine::kErrProcedureNotFound, fmt::format("Procedure {} does not exist", call.name));
   size_t expected = decl->Inputs().size();

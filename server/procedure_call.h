@@ -12,6 +12,8 @@ namespace qb::server {
 /// unknown procedure, a wrong argument count, a library that cannot be loaded, a failed Startup,
 /// and for error rows or a non-zero result of the export. The call tables are dropped in every
 /// case.
-void CallProcedure(Session& session, const ProcedureCall& call, ResultSink& sink);
+/// Runs with the session's lock and its connection's (`conn`) held.
+void CallProcedure(Session& session, qb::engine::Connection& conn, const ProcedureCall& call, ResultSink& sink)
+    REQUIRES(session.mutex(), conn.mutex());
 
 }  // namespace qb::server

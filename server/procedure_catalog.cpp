@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/statement.h"
@@ -24,7 +23,6 @@ bool TableExists(sqlite3* db) {
 }  // namespace
 
 void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl) {
-  std::lock_guard lock(conn.mutex());
   if (FindProcedure(conn, decl.name))
     throw ServerError(engine::kErrProcedureExists, fmt::format("Procedure {} already exists", decl.name));
   nlohmann::json params = nlohmann::json::array();
@@ -46,7 +44,6 @@ void StoreProcedure(qb::engine::Connection& conn, const ProcedureDecl& decl) {
 }
 
 std::optional<ProcedureDecl> FindProcedure(qb::engine::Connection& conn, const std::string& name) {
-  std::lock_guard lock(conn.mutex());
   if (!TableExists(conn.db())) return std::nullopt;
   qb::engine::Statement st(conn.db(), "SELECT name, params, export, library FROM main.__qb_procedures WHERE name = ?");
   st.BindText(1, name);

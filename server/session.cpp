@@ -56,7 +56,8 @@ Session::Session(LibraryRegistry& libraries, const std::string& database) : libr
 }
 
 Session::~Session() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
+  MutexLock conn_lock(conn_->mutex());
   for (const auto& library : started_) {
     uint32_t rc = library->Shutdown(id_, handle_);
     if (rc != 0)
@@ -74,8 +75,19 @@ ResultSet Session::Execute(std::string_view statement) {
 }
 
 void Session::Execute(std::string_view statement, ResultSink& sink) {
-  std::lock_guard lock(mutex_);
-  StartupTablesWatch watch(startup_tables_, *conn_, statement, id_);
+  MutexLock lock(mutex_);
+  MutexLock conn_lock(conn_->mutex());
+  startup_tables_.BeforeStatement(*conn_);
+  try {
+    Run(statement, sink);
+  } catch (...) {
+    startup_tables_.AfterStatement(*conn_, statement, true, id_);
+    throw;
+  }
+  startup_tables_.AfterStatement(*conn_, statement, false, id_);
+}
+
+void Session::Run(std::string_view statement, ResultSink& sink) {
   Ending ending = EndingOf(statement);
   if (failed_transaction_) {
     // The rest of a transaction that failed: nothing of it may be stored.
@@ -90,7 +102,7 @@ void Session::Execute(std::string_view statement, ResultSink& sink) {
   }
   bool in_transaction = sqlite3_get_autocommit(conn_->db()) == 0;
   try {
-    RouteStatement(*this, statement, sink);
+    RouteStatement(*this, *conn_, statement, sink);
     return;
   } catch (...) {
     if (!in_transaction && ending == Ending::kBegin) {
@@ -107,10 +119,7 @@ void Session::Execute(std::string_view statement, ResultSink& sink) {
       RethrowAsServerError();
     } catch (const ServerError& e) {
       // An error inside a transaction ends it as a whole; what came before is not kept.
-      {
-        std::lock_guard conn_lock(conn_->mutex());
-        if (sqlite3_get_autocommit(conn_->db()) == 0) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-      }
+      if (sqlite3_get_autocommit(conn_->db()) == 0) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
       failed_transaction_ = ending == Ending::kNone || ending == Ending::kBegin;
       throw ServerError(e.code(), std::string(e.what()) + "; the transaction was rolled back, nothing of it is stored");
     }
@@ -118,6 +127,8 @@ void Session::Execute(std::string_view statement, ResultSink& sink) {
 }
 
 void Session::EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) {
+  // Taken again (the mutex is recursive): the statement that calls holds it already.
+  MutexLock conn_lock(conn_->mutex());
   if (std::find(started_.begin(), started_.end(), library) != started_.end()) return;
   std::set<std::string> before = StartupTables::Snapshot(*conn_);
   uint32_t rc = library->Startup(id_, handle_);

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/connection.h"
+#include "platform/rtl/mutex.h"
+#include "platform/rtl/thread_annotations.h"
 #include "server/library_loader.h"
 #include "server/result_sink.h"
 #include "server/startup_tables.h"
@@ -30,30 +31,38 @@ class Session {
   /// raises ServerError with the code and message the client sees (rows handed over before a
   /// failure stay handed over). A failure inside a transaction rolls it back, and the statements
   /// up to its COMMIT or ROLLBACK are refused (engine::kErrTransactionFailed).
-  void Execute(std::string_view statement, ResultSink& sink);
+  void Execute(std::string_view statement, ResultSink& sink) EXCLUDES(mutex_);
   /// The same, answering the whole result at once.
-  ResultSet Execute(std::string_view statement);
+  ResultSet Execute(std::string_view statement) EXCLUDES(mutex_);
 
   uint32_t id() const { return id_; }
   uint64_t handle() const { return handle_; }
+  /// Its SQLite handle and what runs on it need the connection's lock (Connection::mutex());
+  /// Execute holds it for the whole statement.
   qb::engine::Connection& connection() { return *conn_; }
   LibraryRegistry& libraries() { return libraries_; }
+  /// Held for the whole of a statement; guards what the session knows of its libraries and its
+  /// transaction.
+  Mutex& mutex() RETURN_CAPABILITY(mutex_) { return mutex_; }
 
   /// Calls Startup of `library` unless this session already did. A non-zero result raises
   /// ServerError and the next call tries again; an __error row with result 0 is a warning on
   /// stderr, and the library counts as started. The temporary tables Startup made stay with the
   /// connection (StartupTables). Needs the call tables.
-  void EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library);
+  void EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) REQUIRES(mutex_);
 
  private:
+  /// The statement itself, between the startup tables' look before and after it.
+  void Run(std::string_view statement, ResultSink& sink) REQUIRES(mutex_, conn_->mutex());
+
   LibraryRegistry& libraries_;
   std::shared_ptr<qb::engine::Connection> conn_;
   uint64_t handle_ = 0;
   uint32_t id_ = 0;
-  std::mutex mutex_;
-  bool failed_transaction_ = false;
-  std::vector<std::shared_ptr<ProcedureLibrary>> started_;
-  StartupTables startup_tables_;
+  Mutex mutex_;
+  bool failed_transaction_ GUARDED_BY(mutex_) = false;
+  std::vector<std::shared_ptr<ProcedureLibrary>> started_ GUARDED_BY(mutex_);
+  StartupTables startup_tables_ GUARDED_BY(mutex_);
 };
 
 }  // namespace qb::server

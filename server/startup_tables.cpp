@@ -5,7 +5,6 @@
 #include <cctype>
 #include <exception>
 #include <iostream>
-#include <mutex>
 
 #include "platform/engine/sql_dialect.h"
 #include "platform/engine/statement.h"
@@ -33,7 +32,6 @@ bool TakesAwayWithoutDropping(std::string_view sql) {
 }  // namespace
 
 std::set<std::string> StartupTables::Snapshot(qb::engine::Connection& conn) {
-  std::lock_guard lock(conn.mutex());
   std::set<std::string> names;
   qb::engine::Statement st(conn.db(), "SELECT name FROM temp.sqlite_master WHERE type IN ('table', 'index')");
   while (st.Step()) names.insert(st.ColumnText(0));
@@ -42,7 +40,6 @@ std::set<std::string> StartupTables::Snapshot(qb::engine::Connection& conn) {
 
 void StartupTables::Record(qb::engine::Connection& conn, const std::set<std::string>& before,
                            const std::string& library) {
-  std::lock_guard lock(conn.mutex());
   constexpr std::string_view kCreateTable = "CREATE TABLE ";
   qb::engine::Statement st(conn.db(),
                            "SELECT type, name, tbl_name, sql FROM temp.sqlite_master WHERE sql IS NOT NULL AND "
@@ -63,7 +60,6 @@ void StartupTables::Record(qb::engine::Connection& conn, const std::set<std::str
 }
 
 void StartupTables::BeforeStatement(qb::engine::Connection& conn) {
-  std::lock_guard lock(conn.mutex());
   // Also before the first Startup: the statement that runs it may end in a rollback.
   in_transaction_ = sqlite3_get_autocommit(conn.db()) == 0;
   for (auto& t : tables_) t.existed = Exists(conn.db(), t.name);
@@ -72,7 +68,6 @@ void StartupTables::BeforeStatement(qb::engine::Connection& conn) {
 void StartupTables::AfterStatement(qb::engine::Connection& conn, std::string_view statement, bool failed,
                                    uint32_t connection_id) {
   if (tables_.empty()) return;
-  std::lock_guard lock(conn.mutex());
   const bool in_transaction = sqlite3_get_autocommit(conn.db()) == 0;
   const bool undone = failed || TakesAwayWithoutDropping(statement);
   const bool ended = in_transaction_ && !in_transaction;
@@ -98,17 +93,6 @@ void StartupTables::AfterStatement(qb::engine::Connection& conn, std::string_vie
       std::cerr << fmt::format("warning: table {} that Startup of {} made for connection {} cannot be made again: {}\n",
                                t.name, t.library, connection_id, why);
   }
-}
-
-StartupTablesWatch::StartupTablesWatch(StartupTables& tables, qb::engine::Connection& conn, std::string_view statement,
-                                       uint32_t connection_id)
-    : tables_(tables), conn_(conn), statement_(statement), connection_id_(connection_id),
-      exceptions_(std::uncaught_exceptions()) {
-  tables_.BeforeStatement(conn_);
-}
-
-StartupTablesWatch::~StartupTablesWatch() {
-  tables_.AfterStatement(conn_, statement_, std::uncaught_exceptions() > exceptions_, connection_id_);
 }
 
 }  // namespace qb::server

@@ -13,24 +13,27 @@
 #include <vector>
 
 #include "platform/engine/connection.h"
+#include "platform/rtl/thread_annotations.h"
 
 namespace qb::server {
 
 class StartupTables {
  public:
   /// The names of the connection's temporary tables and indexes now.
-  static std::set<std::string> Snapshot(qb::engine::Connection& conn);
+  static std::set<std::string> Snapshot(qb::engine::Connection& conn) REQUIRES(conn.mutex());
 
   /// Takes on what `library`'s Startup made: the temporary tables, with their indexes, that exist
   /// now and are not in `before`.
-  void Record(qb::engine::Connection& conn, const std::set<std::string>& before, const std::string& library);
+  void Record(qb::engine::Connection& conn, const std::set<std::string>& before, const std::string& library)
+      REQUIRES(conn.mutex());
 
   /// Notes which of the tables exist before a client statement runs.
-  void BeforeStatement(qb::engine::Connection& conn);
+  void BeforeStatement(qb::engine::Connection& conn) REQUIRES(conn.mutex());
   /// Makes again, after the statement, the tables it took away without the client dropping them.
   /// `failed`: the statement raised (inside a transaction that rolls the transaction back).
   /// Never raises: a table that cannot be made is a warning on stderr, tried again next time.
-  void AfterStatement(qb::engine::Connection& conn, std::string_view statement, bool failed, uint32_t connection_id);
+  void AfterStatement(qb::engine::Connection& conn, std::string_view statement, bool failed, uint32_t connection_id)
+      REQUIRES(conn.mutex());
 
  private:
   enum class Drop { kNone, kPending, kDone };  // the client's drop: none, inside its transaction, holding
@@ -44,24 +47,6 @@ class StartupTables {
   };
   std::vector<Table> tables_;
   bool in_transaction_ = false;            // before the statement
-};
-
-/// Calls BeforeStatement when made and AfterStatement when it goes, telling it whether the
-/// statement raised.
-class StartupTablesWatch {
- public:
-  StartupTablesWatch(StartupTables& tables, qb::engine::Connection& conn, std::string_view statement,
-                     uint32_t connection_id);
-  ~StartupTablesWatch();
-  StartupTablesWatch(const StartupTablesWatch&) = delete;
-  StartupTablesWatch& operator=(const StartupTablesWatch&) = delete;
-
- private:
-  StartupTables& tables_;
-  qb::engine::Connection& conn_;
-  std::string_view statement_;
-  uint32_t connection_id_;
-  int exceptions_;
 };
 
 }  // namespace qb::server

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <mutex>
 
 #include "server/procedure_call.h"
 #include "server/procedure_catalog.h"
@@ -29,21 +28,19 @@ std::string Changed(int64_t n) { return fmt::format("{} row{} changed", n, n == 
 
 }  // namespace
 
-void RouteStatement(Session& session, std::string_view statement, ResultSink& sink) {
-  auto& conn = session.connection();
+void RouteStatement(Session& session, qb::engine::Connection& conn, std::string_view statement, ResultSink& sink) {
   switch (ClassifyStatement(statement)) {
     case StatementKind::kCreateProcedure:
       StoreProcedure(conn, ParseCreateProcedure(statement));
       sink.End("CREATE PROCEDURE", 0);
       return;
     case StatementKind::kExecuteProcedure:
-      CallProcedure(session, ParseExecuteProcedure(statement), sink);
+      CallProcedure(session, conn, ParseExecuteProcedure(statement), sink);
       return;
     case StatementKind::kOther:
       break;
   }
   if (AnswersRows(statement)) {
-    std::lock_guard lock(conn.mutex());
     auto st = conn.Prepare(Utf8ToString(statement));
     if (st.ColumnCount() > 0) {
       StreamRows(st, sink);

@@ -9,8 +9,9 @@
 
 namespace qb::server {
 
-/// Called by Session::Execute with the session's lock held; hands the answer to `sink` as it
-/// comes.
-void RouteStatement(Session& session, std::string_view statement, ResultSink& sink);
+/// Called by Session::Execute with the session's lock and `conn`'s (the session's connection)
+/// held; hands the answer to `sink` as it comes.
+void RouteStatement(Session& session, qb::engine::Connection& conn, std::string_view statement, ResultSink& sink)
+    REQUIRES(session.mutex(), conn.mutex());
 
 }  // namespace qb::server
