@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <iostream>
 #include <set>
@@ -20,8 +21,6 @@ namespace {
 
 std::atomic<uint32_t> g_next_connection_id{1};
 
-enum class Ending { kNone, kBegin, kCommit, kRollback };
-
 std::string WordAt(std::string_view sql, size_t& i) {
   i = qb::engine::SkipBlanksAndComments(sql, i);
   std::string word;
@@ -30,9 +29,9 @@ std::string WordAt(std::string_view sql, size_t& i) {
   return word;
 }
 
-// Whether the statement begins or ends a transaction: BEGIN; COMMIT, END, or a ROLLBACK that
-// is not ROLLBACK TO a savepoint.
-Ending EndingOf(std::string_view sql) {
+}  // namespace
+
+Session::Ending Session::EndingOf(std::string_view sql) {
   size_t i = 0;
   std::string first = WordAt(sql, i);
   if (first == "BEGIN") return Ending::kBegin;
@@ -42,8 +41,6 @@ Ending EndingOf(std::string_view sql) {
   if (next == "TRANSACTION") next = WordAt(sql, i);
   return next == "TO" ? Ending::kNone : Ending::kRollback;
 }
-
-}  // namespace
 
 Session::Session(LibraryRegistry& libraries, const std::string& database) : libraries_(libraries) {
   try {
@@ -87,44 +84,64 @@ void Session::Execute(std::string_view statement, ResultSink& sink) {
   startup_tables_.AfterStatement(*conn_, statement, false, id_);
 }
 
+// The transitions of the diagram in session.h.
 void Session::Run(std::string_view statement, ResultSink& sink) {
-  Ending ending = EndingOf(statement);
-  if (failed_transaction_) {
+  AssertTransactionState();
+  const Ending ending = EndingOf(statement);
+  if (transaction_ == Transaction::kFailed) {
     // The rest of a transaction that failed: nothing of it may be stored.
     if (ending == Ending::kNone || ending == Ending::kBegin)
       throw ServerError(engine::kErrTransactionFailed,
                         "Statement refused: the transaction was rolled back after an error; end it with ROLLBACK");
-    failed_transaction_ = false;
+    MoveTo(Transaction::kAutocommit);
     if (ending == Ending::kCommit)
       throw ServerError(engine::kErrTransactionFailed, "Nothing committed: the transaction was rolled back after an error");
     sink.End("0 rows changed", 0);
     return;
   }
-  bool in_transaction = sqlite3_get_autocommit(conn_->db()) == 0;
+  const Transaction before = transaction_;
   try {
     RouteStatement(*this, *conn_, statement, sink);
-    return;
   } catch (...) {
-    if (!in_transaction && ending == Ending::kBegin) {
-      // The statements meant for the transaction must not run one by one instead.
-      failed_transaction_ = sqlite3_get_autocommit(conn_->db()) != 0;
-      try {
-        RethrowAsServerError();
-      } catch (const ServerError& e) {
-        throw ServerError(e.code(), std::string(e.what()) + "; the transaction did not begin");
-      }
-    }
-    if (!in_transaction) RethrowAsServerError();
-    try {
-      RethrowAsServerError();
-    } catch (const ServerError& e) {
-      // An error inside a transaction ends it as a whole; what came before is not kept.
-      if (sqlite3_get_autocommit(conn_->db()) == 0) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-      failed_transaction_ = ending == Ending::kNone || ending == Ending::kBegin;
-      throw ServerError(e.code(), std::string(e.what()) + "; the transaction was rolled back, nothing of it is stored");
-    }
+    Fail(before, ending);
+  }
+  MoveTo(SqliteTransactionOpen() ? Transaction::kOpen : Transaction::kAutocommit);
+}
+
+void Session::Fail(Transaction before, Ending ending) {
+  // Nothing of a failed statement stays open: neither the transaction it failed in nor one it
+  // opened itself (a library that began one and then failed).
+  if (SqliteTransactionOpen()) sqlite3_exec(conn_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  std::string what;
+  Transaction next = Transaction::kAutocommit;
+  if (before == Transaction::kOpen) {
+    what = "; the transaction was rolled back, nothing of it is stored";
+    if (ending == Ending::kNone || ending == Ending::kBegin) next = Transaction::kFailed;
+  } else if (ending == Ending::kBegin) {
+    // The statements meant for the transaction must not run one by one instead.
+    what = "; the transaction did not begin";
+    next = Transaction::kFailed;
+  }
+  MoveTo(next);
+  try {
+    RethrowAsServerError();
+  } catch (const ServerError& e) {
+    if (what.empty()) throw;
+    throw ServerError(e.code(), std::string(e.what()) + what);
   }
 }
+
+void Session::MoveTo(Transaction next) {
+  transaction_ = next;
+  AssertTransactionState();
+}
+
+void Session::AssertTransactionState() {
+  assert((transaction_ == Transaction::kOpen) == SqliteTransactionOpen() &&
+         "SQLite holds a transaction open exactly while the session's transaction is open");
+}
+
+bool Session::SqliteTransactionOpen() { return sqlite3_get_autocommit(conn_->db()) == 0; }
 
 void Session::EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) {
   // Taken again (the mutex is recursive): the statement that calls holds it already.

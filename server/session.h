@@ -52,15 +52,46 @@ class Session {
   void EnsureStarted(const std::shared_ptr<ProcedureLibrary>& library) REQUIRES(mutex_);
 
  private:
+  // The client's transaction on this session:
+  //
+  //   kAutocommit  no transaction is open; each statement stands alone
+  //   kOpen        the client's transaction is open (savepoints nest inside it; SAVEPOINT outside
+  //                a transaction opens one, RELEASE of the outermost ends it)
+  //   kFailed      an error rolled the transaction back; until the client ends it, its statements
+  //                are refused, so that none runs on its own instead
+  //
+  //   kAutocommit --a statement leaves a transaction open (BEGIN, SAVEPOINT)--> kOpen
+  //   kAutocommit --BEGIN fails-------------------------------------------> kFailed
+  //   kAutocommit --another statement fails: whatever it opened is undone--> kAutocommit
+  //   kOpen       --a statement ends it (COMMIT, END, ROLLBACK, RELEASE)---> kAutocommit
+  //   kOpen       --COMMIT or ROLLBACK fails: rolled back------------------> kAutocommit
+  //   kOpen       --any other statement fails: rolled back-----------------> kFailed
+  //   kFailed     --ROLLBACK (answers 0 rows) or COMMIT (refused)----------> kAutocommit
+  //   kFailed     --any other statement (BEGIN, ROLLBACK TO too): refused--> kFailed
+  //
+  // Invariant, asserted in debug builds at every transition and before every statement: SQLite
+  // holds a transaction open on the connection exactly in kOpen.
+  enum class Transaction { kAutocommit, kOpen, kFailed };
+  enum class Ending { kNone, kBegin, kCommit, kRollback };
+
   /// The statement itself, between the startup tables' look before and after it.
   void Run(std::string_view statement, ResultSink& sink) REQUIRES(mutex_, conn_->mutex());
+  /// After a failed statement: undoes what it left open, moves on from `before` and raises the
+  /// failure with what became of the transaction.
+  [[noreturn]] void Fail(Transaction before, Ending ending) REQUIRES(mutex_, conn_->mutex());
+  void MoveTo(Transaction next) REQUIRES(mutex_, conn_->mutex());
+  void AssertTransactionState() REQUIRES(mutex_, conn_->mutex());
+  /// Whether the statement begins or ends a transaction: BEGIN; COMMIT, END, or a ROLLBACK that
+  /// is not ROLLBACK TO a savepoint.
+  static Ending EndingOf(std::string_view sql);
+  bool SqliteTransactionOpen() REQUIRES(conn_->mutex());
 
   LibraryRegistry& libraries_;
   std::shared_ptr<qb::engine::Connection> conn_;
   uint64_t handle_ = 0;
   uint32_t id_ = 0;
   Mutex mutex_;
-  bool failed_transaction_ GUARDED_BY(mutex_) = false;
+  Transaction transaction_ GUARDED_BY(mutex_) = Transaction::kAutocommit;
   std::vector<std::shared_ptr<ProcedureLibrary>> started_ GUARDED_BY(mutex_);
   StartupTables startup_tables_ GUARDED_BY(mutex_);
 };

@@ -78,3 +78,7 @@ FAKE_EXPORT uint32_t FailRow(uint32_t, uint64_t handle, uint32_t*) {
 extern "C" {
 __attribute__((visibility("default"))) uint32_t EchoCalls[4] = {0, 0, 0, 0};
 }
+// Begins a transaction on the connection, then fails: the server must not go on inside it.
+FAKE_EXPORT uint32_t FailInTransaction(uint32_t, uint64_t handle, uint32_t*) {
+  return Exec(handle, "BEGIN; INSERT INTO __error VALUES (79, 'half done')") ? 0 : 1;
+}

@@ -129,6 +129,19 @@ TEST_F(SessionTest, FailuresReachTheClientWithCodeAndMessage) {
   EXPECT_EQ(session->Execute("EXECUTE PROCEDURE Echo('still here')").rows.at(0).at(1).Display(), "still here");
 }
 
+// A call that fails after its library began a transaction leaves none open: the client's next
+// statement stands alone and is stored, as after any failed statement outside a transaction.
+TEST_F(SessionTest, AFailedCallLeavesNoTransactionOpen) {
+  auto session = server_->Connect();
+  session->Execute("CREATE PROCEDURE Half (x Integer OUTPUT) FUNCTION FailInTransaction IN LIBRARY Echo");
+  session->Execute("CREATE TABLE T (A Integer)");
+  ServerError e = ErrorOf(*session, "EXECUTE PROCEDURE Half()");
+  EXPECT_EQ(e.code(), 79);
+  EXPECT_STREQ(e.what(), "half done");
+  session->Execute("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(server_->Connect()->Execute("SELECT count(*) FROM T").rows.at(0).at(0).integer, 1);
+}
+
 TEST_F(SessionTest, CallTablesAreTemporaryAndGoneAfterTheCall) {
   auto session = server_->Connect();
   session->Execute("EXECUTE PROCEDURE Echo('x')");
