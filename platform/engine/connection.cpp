@@ -56,7 +56,9 @@ sqlite3* OpenFile(const std::string& name, int flags) {
 
 }  // namespace
 
-std::shared_ptr<Connection> Connection::Open(const std::string& path) {
+std::shared_ptr<Connection> Connection::Open(const std::string& path) { return Open(path, kTempInMemory); }
+
+std::shared_ptr<Connection> Connection::Open(const std::string& path, TempStore temp_store) {
   bool read_only = ReadOnlyFile(path);
   sqlite3* db = OpenFile(path, read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (read_only && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -70,8 +72,9 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
   // WAL lets readers of other connections go on while one connection writes.
   if (!read_only) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   // Reads through a mapping share the operating system's file cache among connections, so a
-  // seek into a large table costs no system call per page.
-  ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=268435456;");
+  // seek into a large table costs no system call per page. Indexes made anew below sort with
+  // temporary files (see IndexBuilder).
+  ExecScript(db, "PRAGMA synchronous=NORMAL; PRAGMA temp_store=FILE; PRAGMA mmap_size=268435456;");
   RegisterStorageFunctions(db, conn->date_format_);
   // A database whose indexes an earlier build made (its keys padded texts by characters, not
   // UTF-16 units) gets them made anew once. Should that fail, the cursors still read right,
@@ -83,6 +86,8 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path) {
     } catch (const EADSDatabaseError&) {
     }
   }
+  // Temporary tables live in memory. Set before the connection has any: setting it drops them.
+  if (temp_store == kTempInMemory) ExecScript(db, "PRAGMA temp_store=MEMORY");
   GuardConnection(db);
   sqlite3_update_hook(db, &Connection::OnUpdate, conn.get());
   sqlite3_rollback_hook(db, &Connection::OnRollback, conn.get());
@@ -286,7 +291,27 @@ void Connection::CreateIndexTag(const std::string& table_name, const IndexTag& t
   MutexLock lock(mutex_);
   auto table = catalog_.Table(table_name);
   auto key = TranslateIndexKey(table, tag);
+  if (auto builder = IndexBuilder(table)) {
+    MutexLock built(builder->mutex_);
+    builder->catalog().AddTag(table, tag, key.key_sql, key.where_sql);
+    return;
+  }
   catalog_.AddTag(table, tag, key.key_sql, key.where_sql);
+}
+
+std::shared_ptr<Connection> Connection::IndexBuilder(const TableInfo& table) {
+  // With temporary files SQLite sorts the keys of a new index in batches and merges them; under
+  // temp_store=MEMORY it keeps them in one list, which slows large builds down more than in
+  // proportion. Changing the setting here would drop this connection's temporary tables, so a
+  // table of the database file is indexed on a connection of its own, unless a transaction of
+  // this one must include the index.
+  if (table.temporary || read_only_ || !sqlite3_get_autocommit(db_)) return nullptr;
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (!file || !*file) return nullptr;  // a database in memory is this connection's alone
+  auto builder = Open(file, kTempFiles);
+  if (builder->read_only_) return nullptr;
+  builder->SetDateFormat(DateFormat());
+  return builder;
 }
 
 void Connection::DropIndexTag(const std::string& table_name, const std::string& tag) {

@@ -85,6 +85,12 @@ class Connection {
   /// The kept statement for a short INSERT, UPDATE or DELETE (prepared on its first run; SQLite
   /// prepares it again by itself after a schema change); null for any other statement.
   Statement* KeptWrite(const std::string& sql) REQUIRES(mutex_);
+  enum TempStore { kTempInMemory, kTempFiles };
+  static std::shared_ptr<Connection> Open(const std::string& path, TempStore temp_store);
+  /// A connection of its own to build an index of `table` on, whose sorts use temporary files;
+  /// none when the index must be built on this one (a temporary table, an open transaction, a
+  /// database in memory).
+  std::shared_ptr<Connection> IndexBuilder(const TableInfo& table) REQUIRES(mutex_);
 
   RecursiveMutex mutex_;
   sqlite3* const db_ GUARDED_BY(mutex_);

@@ -245,3 +245,51 @@ TEST(Connection, IndexesOfAnEarlierKeyFormAreMadeAgainOnOpening) {
   ASSERT_TRUE(keys.Step());
   EXPECT_EQ(keys.ColumnText(0), "R😀 |ab  ");
 }
+
+// A tag of a table in the file is built on a connection of its own (with temporary files for the
+// sort) unless the index must be part of an open transaction; either way the connection keeps
+// its temporary tables and sees the index at once.
+TEST(Connection, AnIndexIsBuiltWithoutLosingTemporaryTablesAndWithinAnOpenTransaction) {
+  struct Case {
+    const char* what;
+    std::string file;  // "" for a database in memory
+    const char* table;
+    const char* before;
+    const char* after;
+    bool kept;
+  };
+  TempDir dir;
+  const Case cases[] = {
+      {"a table of the file", dir.File("a.db"), "t", "", "", true},
+      {"in a transaction that commits", dir.File("b.db"), "t", "BEGIN", "COMMIT", true},
+      {"in a transaction that rolls back", dir.File("c.db"), "t", "BEGIN", "ROLLBACK", false},
+      {"a temporary table", dir.File("d.db"), "#w", "", "", true},
+      {"a database in memory", ":memory:", "t", "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto conn = Connection::Open(c.file);
+    conn->Execute(u"CREATE TABLE t (V Char(4), N Integer)");
+    conn->Execute(u"CREATE TABLE #w (V Char(4), N Integer)");
+    for (const char* table : {"t", "#w"})
+      conn->ExecuteUtf8(std::string("INSERT INTO ") + table + " VALUES ('c', 1), ('a', 2), ('b', 3)");
+    if (*c.before) conn->ExecuteUtf8(c.before);
+    conn->ExecuteUtf8(std::string("CREATE INDEX K ON ") + c.table + " (V)");
+    // The connection sees the new index: the tag orders the table by it.
+    const bool temporary = c.table[0] == '#';
+    const std::string index = std::string("qbx_") + (temporary ? "#w" : "t") + "_K";
+    Statement ordered = conn->Prepare(
+        Utf8ToString(std::string("SELECT group_concat(N) FROM ") + c.table + " INDEXED BY \"" + index + "\""));
+    ASSERT_TRUE(ordered.Step());
+    EXPECT_EQ(ordered.ColumnText(0), "2,3,1");
+    ordered.Reset();
+    if (*c.after) conn->ExecuteUtf8(c.after);
+    Statement tags = conn->Prepare(Utf8ToString(std::string("SELECT count(*) FROM ") + (temporary ? "temp" : "main") +
+                                                ".sqlite_master WHERE name = '" + index + "'"));
+    ASSERT_TRUE(tags.Step());
+    EXPECT_EQ(tags.ColumnInt(0), c.kept ? 1 : 0);
+    Statement temp = conn->Prepare(u"SELECT count(*) FROM #w");
+    ASSERT_TRUE(temp.Step());
+    EXPECT_EQ(temp.ColumnInt(0), 3);
+  }
+}
