@@ -22,9 +22,6 @@ constexpr char kKeyMax[] = "\xF4\x8F\xBF\xBF";  // U+10FFFF
 constexpr char kAfterAll[] = "\xFF";
 // The most records a filter set keeps: a cursor holds no more than a bounded part of a table.
 constexpr size_t kMaxFilterSet = 4096;
-// How often a filter set is read while the filter, order and scope stay: a walk that keeps
-// changing the table it walks would read the range again at every step.
-constexpr int kMaxFilterSetReads = 8;
 
 void BindNamed(Statement& st, const char* name, int64_t value) {
   if (int i = st.ParamIndex(name)) st.BindInt(i, value);
@@ -155,31 +152,31 @@ std::optional<std::pair<std::string, String>> Cursor::BoundedTag(bool whole) con
 
 bool Cursor::CurrentSet() {
   const Connection::TableVersion version = Version();
-  if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return true;
+  if (set_ && set_->table_version == version && FileStillAt(set_->file_version)) return !set_->too_large;
+  // Reading the range again costs as many rows as the last read: only once the cursor has
+  // moved a quarter as often since. A walk that keeps changing its own table meanwhile moves
+  // as without the tag.
+  if (set_ && set_moves_ * 4 < set_->cost) return false;
   set_.reset();
-  if (set_reads_ == kMaxFilterSetReads) return false;
-  ++set_reads_;
+  set_moves_ = 0;
   Statement& st = Prepared("SELECT rowid, " + std::string(tag_ ? key_sql_ : "''") + " FROM " + table_.SqlName() +
                            " WHERE " + Conditions(true, true, RangeEnds::kBoth, true) + " LIMIT :n");
   BindConditions(st, true);
   BindNamed(st, ":n", int64_t(kMaxFilterSet) + 1);
   FilterSet set;
-  bool too_large = false;
-  while (!too_large && st.Step()) {
-    too_large = set.entries.size() == kMaxFilterSet;
-    if (!too_large) set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
+  while (!set.too_large && st.Step()) {
+    set.too_large = set.entries.size() == kMaxFilterSet;
+    if (!set.too_large) set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
   }
   st.Reset();
-  if (too_large) {
-    set_reads_ = kMaxFilterSetReads;  // the range stays too large for as long as the filter stays
-    return false;
-  }
+  set.cost = int64_t(set.entries.size()) + 1;
+  if (set.too_large) set.entries = {};
   std::sort(set.entries.begin(), set.entries.end());
   // The versions the read saw: nothing of the connection ran since.
   set.table_version = Version();
   set.file_version = FileVersion();
   set_ = std::move(set);
-  return true;
+  return !set_->too_large;
 }
 
 bool Cursor::DeliverFromSet(size_t at, bool up, Dir dir, CursorRow& out) {
@@ -414,6 +411,7 @@ bool Cursor::FileStillAt(uint32_t version) {
 }
 
 bool Cursor::Ends(Dir dir, CursorRow& out) {
+  ++set_moves_;
   batch_ = lo_ || hi_ ? kScopeBatch : 1;
   if (range_of_other_ && CurrentSet()) return EndsFromSet(dir, out);
   if (ends_memo_ && ends_memo_->dir == dir && ends_memo_->changes == Changes() &&
@@ -456,6 +454,7 @@ std::string Cursor::StepSql(Dir dir, bool same_key, const std::string& also) con
 }
 
 bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::string& extra) {
+  ++set_moves_;
   if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == Changes()) {
     if (ahead_next_ < ahead_count_) {
       std::swap(out, ahead_[ahead_next_++]);

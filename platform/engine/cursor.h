@@ -26,9 +26,10 @@
 // tag's range once, as their record numbers and keys in the current order, and walks that set,
 // reading each record by its number. The set stays while no row of the table changes (the
 // connection's table versions and the file's data version tell); a write to the table reads it
-// anew at the next move. A range of more than kMaxFilterSet records is not kept, and a set is
-// read at most kMaxFilterSetReads times while the filter, order and scope stay (a walk that
-// keeps changing its own table): the walk then reads the order as without the tag.
+// anew at the next move, once the cursor has moved a quarter as often as the last read took
+// records (until then, as in a walk that keeps changing its own table, it moves as without the
+// tag). A range of more than kMaxFilterSet records is not kept: while the table stays, the walk
+// reads the order as without the tag.
 //
 // A filter without a scope may have to read far for the first or last record: when the same
 // end is read again while nothing can have changed (no write of the connection, no commit of
@@ -235,14 +236,16 @@ class Cursor {
   // current order, record number), ascending; the key is empty in natural order.
   struct FilterSet {
     std::vector<std::pair<std::string, int64_t>> entries;
+    bool too_large = false;  // the range held more than kMaxFilterSet records: none are kept
+    int64_t cost = 0;        // rows the read took
     Connection::TableVersion table_version;
     uint32_t file_version = 0;
   };
   std::optional<FilterSet> set_;
-  int set_reads_ = 0;  // sets read since the filter, order or scope last changed
+  int64_t set_moves_ = 0;  // moves since the set was read
   void ForgetSet() {
     set_.reset();
-    set_reads_ = 0;
+    set_moves_ = 0;
   }
   std::optional<std::string> lo_, hi_;
 

@@ -286,3 +286,36 @@ TEST_F(FilterTagsTest, RangesTooLargeToKeepAndWalksThatKeepChangingTheirTableMee
     EXPECT_EQ(RecNosBackward(*p_), want);
   }
 }
+
+TEST_F(FilterTagsTest, AWalkGoesOnFromARecordItAppendedItselfAsTheScannedFilterDoes) {
+  struct NewRow {
+    const char16_t* id;
+    const char16_t* sub;
+    int nr;
+  };
+  // Inside the filter, outside it, and with the key of records already met.
+  for (const NewRow& r : {NewRow{u"ABCDEF", u"X", 4}, NewRow{u"ZZ", u"X", 4}, NewRow{u"AB", u"XY", 0}}) {
+    for (const Order& o : {Order{u""}, Order{u"NRID"}, Order{u"NRDESC"}}) {
+      for (const char16_t* f : {u"ID = 'AB'", u"ID = 'ABCDEF' .AND. SUB = 'X'"}) {
+        SCOPED_TRACE(StringToUtf8(r.id) + ", " + StringToUtf8(o.tag) + " / " + StringToUtf8(f));
+        conn_.Execute(u"BEGIN");
+        std::vector<std::vector<int64_t>> walks;
+        for (TAdsTable* t : {p_.get(), q_.get()}) {
+          Apply(*t, o, f);
+          t->First();
+          t->Next();
+          t->Append();
+          t->FieldByName(u"ID").SetAsString(r.id);
+          t->FieldByName(u"SUB").SetAsString(r.sub);
+          t->FieldByName(u"NR").SetAsInteger(r.nr);
+          t->Post();
+          std::vector<int64_t> walk{t->RecNo()};
+          for (int64_t n : RecNosStepping(*t, true)) walk.push_back(n);
+          walks.push_back(walk);
+        }
+        EXPECT_EQ(walks[0], walks[1]);
+        conn_.Execute(u"ROLLBACK");
+      }
+    }
+  }
+}
