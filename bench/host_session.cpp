@@ -6,7 +6,7 @@
 #include "platform/engine/handle_table.h"
 
 HostSession::HostSession(const std::string& db_path) {
-  LibraryAttach();
+  quillbex::LibraryAttach();
   conn_ = qb::engine::Connection::Open(db_path);
   handle_ = qb::engine::RegisterConnection(conn_);
   if (Startup(kId, handle_) != 0) throw std::runtime_error("Startup failed");

@@ -48,7 +48,7 @@ void BuildBook(int64_t items) {
 
 void BM_OPTest(benchmark::State& state) {
   HostSession session(DbPath(state.range(0)));
-  CurrentModuleScope scope(&session.module());
+  call_frame::CurrentModuleScope scope(&session.module());
   for (auto _ : state) {
     state.PauseTiming();
     session.PrepareCall("", "", "buchid Char(12), belegnr Char(20), Zinsen Double");

@@ -298,7 +298,7 @@ class EngineWork {
 void BM_EngineWork(benchmark::State& state) {
   HostSession session(DbPath(state.range(0)));
   session.conn().ExecuteUtf8(kKAufmass);
-  CurrentModuleScope scope(&session.module());
+  call_frame::CurrentModuleScope scope(&session.module());
   int64_t written = 0;
   uint64_t sink = 0;
   for (auto _ : state) {

@@ -8,6 +8,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
+namespace call_frame {
+
 // The slot lives in the platform library: this library keeps no thread-local data that could
 // outlive its unloading.
 Tdm1* CurrentDataModule() { return static_cast<Tdm1*>(TDataModule::CurrentOfThread()); }
@@ -130,3 +132,5 @@ void AnswerFrame(const std::function<void()>& produce, const std::function<void(
     fallback();
   }
 }
+
+}  // namespace call_frame

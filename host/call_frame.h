@@ -7,6 +7,8 @@
 
 #include "host/dm.h"
 
+namespace call_frame {
+
 /// The data module of the call running on this thread; null outside a call.
 Tdm1* CurrentDataModule();
 
@@ -46,3 +48,5 @@ uint32_t RunProcedure(uint32_t ulConnectionID, uint32_t* pulNumRowsAffected, Row
 /// The answer frame: runs `produce`; when it raises, runs `fallback` instead. Only a failure
 /// of the fallback goes on to the error frame.
 void AnswerFrame(const std::function<void()>& produce, const std::function<void()>& fallback);
+
+}  // namespace call_frame

@@ -4,7 +4,7 @@
 
 namespace {
 
-__attribute__((constructor)) void OnLoad() { LibraryAttach(); }
+__attribute__((constructor)) void OnLoad() { quillbex::LibraryAttach(); }
 __attribute__((destructor)) void OnUnload() { DllMain(0); }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "platform/data/ads_table.h"
 
+namespace procedure_inputs {
+
 inline constexpr std::array<const char16_t*, 9> kGetOpDataInputs = {
     u"OPTYP",      u"NummerVon", u"NummerBis", u"KontoVon", u"KontoBis",
     u"FaelligVon", u"FaelligBis", u"BelegVon", u"BelegBis"};
@@ -23,3 +25,5 @@ std::array<String, N> ReadInputs(TAdsTable& input, const std::array<const char16
   input.Close();
   return values;
 }
+
+}  // namespace procedure_inputs

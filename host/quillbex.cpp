@@ -11,6 +11,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
+using namespace call_frame;
+
 namespace {
 
 // Holds the registry without a static destructor: the unload step is the one place that frees
@@ -27,7 +29,7 @@ constinit RegistrySlot g_registry_slot;
 
 constinit std::unique_ptr<TAdsAEPSessionMgr>& AEPSessionMgr = g_registry_slot.registry;
 
-void LibraryAttach() {
+void quillbex::LibraryAttach() {
   // The C++ run time is multi-threaded from the start; nothing to switch.
   AEPSessionMgr = std::make_unique<TAdsAEPSessionMgr>(nullptr);
 }
@@ -48,8 +50,8 @@ uint32_t Startup(uint32_t ulConnectionID, uint64_t hConnection) {
     AdsSetDateFormat(hConnection, "DD.MM.YYYY");
     if (!AEPSessionMgr) throw EADSDatabaseError(qb::engine::kErrMisuse, kSSessionNotFound);
     AEPSessionMgr->AddDM(int32_t(ulConnectionID), std::move(owned));
-    module->DataConn->Execute(kCreateLangtextSql);
-    module->DataConn->Execute(kCreateTxdataSql);
+    module->DataConn->Execute(quillbex::kCreateLangtextSql);
+    module->DataConn->Execute(quillbex::kCreateTxdataSql);
     return 0;
   } catch (...) {
     if (!module) {
@@ -102,14 +104,14 @@ uint32_t GetInterfaceVersion() { return 3; }
 
 uint32_t GetOpData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
   return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
-    auto inputs = ReadInputs(*dm.tblInput, kGetOpDataInputs);
+    auto inputs = procedure_inputs::ReadInputs(*dm.tblInput, procedure_inputs::kGetOpDataInputs);
     return uint32_t(std::apply([&dm](const auto&... p) { return dm.GetOPData(p...); }, inputs));
   });
 }
 
 uint32_t GetAufmassData(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffected) {
   return RunProcedure(ulConnectionID, pulNumRowsAffected, RowCount::kFromSteps, [](Tdm1& dm) {
-    auto inputs = ReadInputs(*dm.tblInput, kGetAufmassDataInputs);
+    auto inputs = procedure_inputs::ReadInputs(*dm.tblInput, procedure_inputs::kGetAufmassDataInputs);
     return uint32_t(std::apply([&dm](const auto&... p) { return dm.MakeKumulierteListe(p...); }, inputs));
   });
 }
@@ -122,7 +124,7 @@ uint32_t GetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           dm.tblInput->Open();
           String text = dm.GetLangTextFromVariant(dm.tblInput.get());
           dm.tblInput->Close();
-          WriteSingleValue(dm, kLangTextMarker);
+          WriteSingleValue(dm, quillbex::kLangTextMarker);
           InsertLangtext(dm, text);
         },
         [&] { WriteSingleValue(dm, u""); });
@@ -155,7 +157,7 @@ uint32_t SetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
           dm.tblOutput->Post();
           dm.tblOutput->Close();
         },
-        [&] { WriteErrorRow(dm, qb::engine::kErrStoreFailed, kSetLangTextFailed); });
+        [&] { WriteErrorRow(dm, qb::engine::kErrStoreFailed, quillbex::kSetLangTextFailed); });
     return 1u;
   });
 }

@@ -14,7 +14,7 @@ template <typename T, typename Read>
 T FirstValue(const String& SQL, T result, Read read) {
   auto query = std::make_unique<TAdsOrvQuery>();  // outside the guard: out of memory reaches the caller
   try {
-    Tdm1* module = CurrentDataModule();
+    Tdm1* module = call_frame::CurrentDataModule();
     if (module == nullptr) return result;
     query->AdsConnection = module->DataConn.get();
     query->SQL.Clear();

@@ -139,7 +139,11 @@ TEST_F(HostTest, EachKindOfFailureBecomesAnErrorRowWithTheCodeOfItsClass) {
     SCOPED_TRACE(k.kind);
     c.PrepareCall("", "");
     uint32_t rows = 4711;
-    EXPECT_EQ(RunProcedure(1, &rows, RowCount::kFromSteps, [&](Tdm1&) -> uint32_t { k.raise(); return 2; }), 0u);
+    auto steps = [&](Tdm1&) -> uint32_t {
+      k.raise();
+      return 2;
+    };
+    EXPECT_EQ(call_frame::RunProcedure(1, &rows, call_frame::RowCount::kFromSteps, steps), 0u);
     EXPECT_EQ(rows, 4711u);
     auto errors = c.Errors();
     ASSERT_EQ(errors.size(), 1u);
@@ -177,7 +181,7 @@ TEST_F(HostTest, CallsOfSeveralConnectionsOnSeveralThreadsKeepToTheirModules) {
         if (GetServerID(uint32_t(100 + i), c.handle, &rows) != 0) continue;
         auto out = c.Output();
         if (out.size() == 1 && std::regex_match(out[0], kGuid) && rows == 1 &&
-            AEPSessionMgr->GetDM(100 + i) == expected && CurrentDataModule() == nullptr)
+            AEPSessionMgr->GetDM(100 + i) == expected && call_frame::CurrentDataModule() == nullptr)
           ++good[size_t(i)];
       }
     });
@@ -251,7 +255,8 @@ TEST_F(HostTest, ACallOfAConnectionThatIsAlreadyInACallFailsAnAssertionInDebugBu
   c.PrepareCall("", "", "ServerID Char(38)");
   uint32_t rows = 0;
   auto nested = [&] {
-    RunProcedure(1, &rows, RowCount::kFromSteps, [&](Tdm1&) { return GetServerID(1, c.handle, &rows); });
+    call_frame::RunProcedure(1, &rows, call_frame::RowCount::kFromSteps,
+                             [&](Tdm1&) { return GetServerID(1, c.handle, &rows); });
   };
   EXPECT_DEATH(nested(), "already running");
   // One after the other is the rule, and it holds.

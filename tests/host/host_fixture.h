@@ -50,7 +50,7 @@ class HostTest : public ::testing::Test {
   void SetUp() override {
     setenv("QUILLBEX_REGISTRY", dir_.File("registry").c_str(), 1);
     SetHostExecutablePathForTesting(u"/usr/sbin/dbserver");
-    LibraryAttach();
+    quillbex::LibraryAttach();
   }
   void TearDown() override {
     // Modules left registered are not freed at unload; shut every session down first.

@@ -92,8 +92,8 @@ auto Without(const Call& k, std::vector<std::string> tables) {
   };
 }
 void Nothing(ClientConnection&) {}
-void MakeLangtext(ClientConnection& c) { c.conn->Execute(kCreateLangtextSql); }
-void MakeTxdata(ClientConnection& c) { c.conn->Execute(kCreateTxdataSql); }
+void MakeLangtext(ClientConnection& c) { c.conn->Execute(quillbex::kCreateLangtextSql); }
+void MakeTxdata(ClientConnection& c) { c.conn->Execute(quillbex::kCreateTxdataSql); }
 
 TEST_F(SecondCallTest, EveryExportAnswersAfterAFailedCallAsOnAFreshConnection) {
   const Case cases[] = {

@@ -22,7 +22,7 @@ TEST_F(HostTest, StartupRegistersAndMakesTheTemporaryTables) {
   auto txdata = c.conn->catalog().Find("#txdata");
   ASSERT_TRUE(txdata);
   EXPECT_EQ(txdata->columns.at(0).type.type, qb::engine::AdsType::Binary);
-  EXPECT_EQ(String(kCreateLangtextSql).size(), 44u);
+  EXPECT_EQ(String(quillbex::kCreateLangtextSql).size(), 44u);
 }
 
 TEST_F(HostTest, ShutdownFreesOnceThenReportsSessionNotFound) {
@@ -84,7 +84,7 @@ TEST_F(HostTest, ShutdownWithoutRegistryIsNothingToDo) {
   EXPECT_EQ(rows, 4711u);
   auto& c = Connect();
   EXPECT_EQ(Startup(1, c.handle), 5121u);
-  LibraryAttach();
+  quillbex::LibraryAttach();
 }
 
 TEST_F(HostTest, DatesSettingsAreSetByEveryStartup) {

@@ -33,7 +33,7 @@ TEST(FillBlancTest, PadsInFrontOrBehindAndNeverShortens) {
 
 TEST_F(LookupsTest, DefaultsWithoutConfigTableOrRowsOrOutsideACall) {
   {
-    CurrentModuleScope scope(module_);
+    call_frame::CurrentModuleScope scope(module_);
     EXPECT_EQ(ConfigFontName(), u"Tahoma");
     EXPECT_EQ(ConfigFontSize(), 10);
     EXPECT_EQ(ConfigTageBisMahnung(), 0);
@@ -53,7 +53,7 @@ TEST_F(LookupsTest, DefaultsWithoutConfigTableOrRowsOrOutsideACall) {
 }
 
 TEST_F(LookupsTest, ValuesAreReadAnewAtEveryUse) {
-  CurrentModuleScope scope(module_);
+  call_frame::CurrentModuleScope scope(module_);
   MakeConfig();
   struct Case {
     const char* key;
@@ -85,7 +85,7 @@ TEST_F(LookupsTest, ValuesAreReadAnewAtEveryUse) {
 }
 
 TEST_F(LookupsTest, FirstColumnOfFirstRowWhileTablesAreOpen) {
-  CurrentModuleScope scope(module_);
+  call_frame::CurrentModuleScope scope(module_);
   Sql("CREATE TABLE T (A Char(10), B Integer)");
   Sql("INSERT INTO T VALUES ('eins', 1)");
   Sql("INSERT INTO T VALUES ('zwei', 2)");

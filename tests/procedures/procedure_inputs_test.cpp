@@ -12,8 +12,9 @@ TEST(ProcedureInputsTest, TablesFollowTheMethodsParameterOrder) {
   // AFaelligBis, ABelegVon, ABelegBis) and Tdm1::MakeKumulierteListe(sDokName).
   const std::vector<String> op = {u"OPTYP",      u"NummerVon",  u"NummerBis", u"KontoVon", u"KontoBis",
                                   u"FaelligVon", u"FaelligBis", u"BelegVon",  u"BelegBis"};
-  EXPECT_EQ(std::vector<String>(kGetOpDataInputs.begin(), kGetOpDataInputs.end()), op);
-  EXPECT_EQ(String(kGetAufmassDataInputs[0]), u"DOKNAME");
+  const auto& inputs = procedure_inputs::kGetOpDataInputs;
+  EXPECT_EQ(std::vector<String>(inputs.begin(), inputs.end()), op);
+  EXPECT_EQ(String(procedure_inputs::kGetAufmassDataInputs[0]), u"DOKNAME");
 }
 
 class ReadInputsTest : public OpenItemsTest {};
@@ -25,7 +26,7 @@ TEST_F(ReadInputsTest, FieldsAreReadByNameWithTheirBlanks) {
       "NummerBis VarChar(20), BelegVon VarChar(10), KontoBis VarChar(20), NummerVon VarChar(20), "
       "FaelligVon VarChar(10)",
       "'bb', 'kv', '1 ', 'fb', ' nb', 'bv', 'kb', 'nv', 'fv'", "Anzahl Integer");
-  auto values = ReadInputs(*AEPSessionMgr->GetDM(1)->tblInput, kGetOpDataInputs);
+  auto values = procedure_inputs::ReadInputs(*AEPSessionMgr->GetDM(1)->tblInput, procedure_inputs::kGetOpDataInputs);
   const std::array<String, 9> want = {u"1 ", u"nv", u" nb", u"kv", u"kb", u"fv", u"fb", u"bv", u"bb"};
   EXPECT_EQ(values, want);
   EXPECT_FALSE(AEPSessionMgr->GetDM(1)->tblInput->Active());

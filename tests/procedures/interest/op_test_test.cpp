@@ -59,7 +59,7 @@ class OPTestTest : public StartedModuleTest {
         ", " + std::to_string(betrag) + ", '" + wertdate + "')");
   }
   int Run(double rate = 8) {
-    CurrentModuleScope scope(module_);
+    call_frame::CurrentModuleScope scope(module_);
     return module_->OPTest(EncodeDate(2020, 3, 1), rate);
   }
   // "buchid|belegnr|Zinsen" of every __output row, in the order written.

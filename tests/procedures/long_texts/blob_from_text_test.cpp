@@ -46,7 +46,7 @@ class BlobFromTextTest : public StartedModuleTest {
 };
 
 TEST_F(BlobFromTextTest, EveryFieldHoldsTheRtfOfTheTextInTheFontConfiguredAtItsTurn) {
-  CurrentModuleScope scope(module_);
+  call_frame::CurrentModuleScope scope(module_);
   const String texts[] = {u"Hallo", u"Grüße\r\naus Köln, it's {done} \\ \u20ac \u0416", u"  ", u""};
   for (const String& text : texts) {
     SCOPED_TRACE(StringToUtf8(text));
@@ -73,7 +73,7 @@ TEST_F(BlobFromTextTest, EveryFieldHoldsTheRtfOfTheTextInTheFontConfiguredAtItsT
 }
 
 TEST_F(BlobFromTextTest, AMissingTableOrFieldFailsBeforeAnyConversion) {
-  CurrentModuleScope scope(module_);
+  call_frame::CurrentModuleScope scope(module_);
   Tdm1::TextRtf converted;
   EXPECT_THROW(module_->GetBlobFromText(nullptr, u"x", u"M", converted), EADSDatabaseError);
   EXPECT_THROW(module_->GetBlobFromText(table_.get(), u"x", u"NOPE", converted), EDatabaseError);

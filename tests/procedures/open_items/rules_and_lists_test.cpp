@@ -215,7 +215,7 @@ TEST_F(OpenItemsTableRules, MergeScopeFindsRowsAppendedSinceAndStaysSet) {
 }
 
 TEST_F(OpenItemsTableRules, DunningLevels) {
-  CurrentModuleScope current(AEPSessionMgr->GetDM(1));
+  call_frame::CurrentModuleScope current(AEPSessionMgr->GetDM(1));
   auto day = [](int offset) { return StringToUtf8(QuotedStr(DateToStr(Date() + offset))); };
   struct Case {
     std::string nmahnung, faellig;
