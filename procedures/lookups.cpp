@@ -44,6 +44,8 @@ String FillBlanc(const String& AStr, int32_t Anzahl, bool bRechts) {
   return bRechts ? padding + AStr : AStr + padding;
 }
 
+namespace lookups {
+
 String ConfigFontName() {
   String font = Trim(GetFirstAsString(kConfigFontSql));
   return font.empty() ? String(u"Tahoma") : font;
@@ -59,3 +61,5 @@ int32_t ConfigTageBisMahnung() { return GetFirstAsInteger(kConfigTageBisMahnungS
 bool ConfigShowLohnAsIndTime() {
   return UpperCase(GetFirstAsString(kConfigShowLohnAsIndTimeSql)) == u"T";
 }
+
+}  // namespace lookups

@@ -17,6 +17,8 @@ int32_t GetFirstAsInteger(const String& SQL);
 /// Never shortens.
 String FillBlanc(const String& AStr, int32_t Anzahl, bool bRechts);
 
+namespace lookups {
+
 // The configuration statements, byte for byte as the application sends them.
 inline constexpr char16_t kConfigFontSql[] =
     u"select value from config where SECTION_ID='DEFAULTWERTE' and PARAM_ID='FONT'";
@@ -35,3 +37,5 @@ int32_t ConfigFontSize();
 int32_t ConfigTageBisMahnung();
 /// `SHOWLOHNASINDTIME` is "t" in either letter case.
 bool ConfigShowLohnAsIndTime();
+
+}  // namespace lookups

@@ -67,7 +67,7 @@ std::vector<Token> Tokenize(std::string_view s) {
         out.push_back({Tok::kString, std::move(text), space});
       } else {
         // Every identifier quoting becomes SQLite's "double quotes".
-        std::string inner = c == '[' ? text.substr(1, text.size() - 2) : text.substr(1, text.size() - 2);
+        std::string inner = text.substr(1, text.size() - 2);
         if (c == '"') {
           out.push_back({Tok::kQuoted, text, space});
         } else {

@@ -12,7 +12,7 @@ double RoundCurrency(double Wert) {
   return std::trunc(Wert * 100 + addFactor) / 100;
 }
 
-double PeriodInterest(double balance, int32_t days, double rate) {
+double interest::PeriodInterest(double balance, int32_t days, double rate) {
   // The order of the operations is part of the result: the application's figures depend on it.
   const double share = double(days) / 360;
   const double base = balance * share;

@@ -14,5 +14,7 @@ inline constexpr double FLTADD = 0.500000001;
 int32_t DaysBetween(TDateTime ANow, TDateTime AThen);
 /// `Wert` rounded to two decimals, halves away from zero.
 double RoundCurrency(double Wert);
+namespace interest {
 /// The rounded interest on `balance` for `days` at `rate` percent a year of 360 days.
 double PeriodInterest(double balance, int32_t days, double rate);
+}  // namespace interest

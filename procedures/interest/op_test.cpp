@@ -23,17 +23,17 @@ String BookingKey(const String& buchid) { return u"4" + FillBlanc(Trim(buchid), 
 double ItemInterest(TAdsOrvTable& bookings, double balance, TDateTime due, TDateTime Mahndatum,
                     double Zinssatz) {
   double res = 0;
-  TDateTime lastPayment = due;
+  TDateTime last_payment = due;
   bookings.First();
   while (!bookings.Eof()) {
     const TDateTime valued = bookings.FieldByName(u"WERTDATE").AsDateTime();
-    res += PeriodInterest(balance, DaysBetween(valued, lastPayment), Zinssatz);
-    lastPayment = valued;
+    res += interest::PeriodInterest(balance, DaysBetween(valued, last_payment), Zinssatz);
+    last_payment = valued;
     balance -= bookings.FieldByName(u"BETRAG").AsFloat();
     if (balance < 0) balance = 0;
     bookings.Next();
   }
-  return res + PeriodInterest(balance, DaysBetween(Mahndatum, lastPayment), Zinssatz);
+  return res + interest::PeriodInterest(balance, DaysBetween(Mahndatum, last_payment), Zinssatz);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& 
 }
 
 void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& Feld, TextRtf& converted) {
-  const int32_t FontSize = ConfigFontSize();
-  const String FontName = ConfigFontName();
+  const int32_t FontSize = lookups::ConfigFontSize();
+  const String FontName = lookups::ConfigFontName();
   if (aTable == nullptr) throw EADSDatabaseError(qb::engine::kErrMisuse, u"GetBlobFromText: keine Tabelle");
   TField& field = aTable->FieldByName(Feld);  // a missing field fails before any conversion
   if (!converted.rtf || converted.font_name != FontName || converted.font_size != FontSize) {

@@ -5,7 +5,7 @@
 
 #include "procedures/open_items/owning_list.h"
 
-class TGHItem : public TKeyedItem {
+class TGHItem : public open_items::KeyedItem {
  public:
   const String& Adresse() const { return Key(); }
   void SetAdresse(const String& v) { SetKey(v); }
@@ -17,7 +17,7 @@ class TGHItem : public TKeyedItem {
   bool Alone = false;
 };
 
-class TGHList : public TOwningList<TGHItem> {
+class TGHList : public open_items::OwningList<TGHItem> {
  public:
   TGHItem* Items(int32_t ndx) const { return GetItem(ndx); }
   /// The first item of party `nr` (compared exactly); null when none.

@@ -88,7 +88,7 @@ class OpenItemsReport {
   TSEBList oList;
   OpenItemsTables t_;
   TGHList oGHList;
-  TDateTime kLeer = 0;  // 01.01.1900
+  TDateTime empty_date_ = 0;  // what an empty due or document date stands for: 01.01.1900
 
   // Values of the item in view.
   String sIDOP, sKundeLieferant, sBuchungstext, sBelegnr, sProjekt, sRechnungsnummer, sRechnungsbetreff;
@@ -119,7 +119,7 @@ void OpenItemsReport::SetUp() {
   t_.tblRechnung->First();
   t_.tblTemp->First();
   t_.tblOPBuch->First();
-  kLeer = Jan1st1900();
+  empty_date_ = Jan1st1900();
 }
 
 int OpenItemsReport::Run() {
@@ -143,7 +143,7 @@ void OpenItemsReport::WalkItem() {
   if (bCanAdd && cOPTyp == u'1' && Pos(u"ALTGUTHABEN", sBuchungstext) > 0) bCanAdd = false;
   sBelegnr = Op(u"BELEGNR").AsString();
   dFaellig = Op(u"FAELLIG").AsDateTime();
-  if (dFaellig == 0) dFaellig = kLeer;
+  if (dFaellig == 0) dFaellig = empty_date_;
 
   // Invoice: "3" and the document number cut or padded behind to 8.
   String beleg8 = (Op(u"BELEGNR").AsString() + String(8, u' ')).substr(0, 8);
@@ -163,7 +163,7 @@ void OpenItemsReport::WalkItem() {
     sRechnungsbetreff.clear();
     iRechnungsstatus = 0;
   }
-  if (dBeleg == 0) dBeleg = kLeer;
+  if (dBeleg == 0) dBeleg = empty_date_;
 
   // Bookings: the item number cut or padded behind to 10, running numbers "   " to "999".
   const String p = (sIDOP + String(10, u' ')).substr(0, 10);

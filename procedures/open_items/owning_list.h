@@ -1,4 +1,4 @@
-// TOwningList: the owning object list the open-items lists build on. Items are appended at the
+// OwningList: the owning object list the open-items lists build on. Items are appended at the
 // end and freed with the list; replacing an item frees the old one. Lookups by key answer the
 // first item, in list order, whose key equals the text exactly; an index kept beside the items
 // makes them cost one hash probe instead of a walk, and is rebuilt when an item's key changes.
@@ -14,11 +14,13 @@
 #include "platform/rtl/string.h"
 #include "platform/rtl/sysutils.h"
 
+namespace open_items {
+
 // What an item of an owning list with a key carries: the key text and the list to tell when
 // the key changes.
-class TKeyedItem {
+class KeyedItem {
  public:
-  virtual ~TKeyedItem() = default;
+  virtual ~KeyedItem() = default;
 
  protected:
   const String& Key() const { return key_; }
@@ -26,23 +28,23 @@ class TKeyedItem {
 
  private:
   template <typename T>
-  friend class TOwningList;
+  friend class OwningList;
   String key_;
   bool* owner_stale_ = nullptr;  // the owning list's flag, set while the item belongs to one
 };
 
-inline void TKeyedItem::SetKey(const String& value) {
+inline void KeyedItem::SetKey(const String& value) {
   key_ = value;
   if (owner_stale_ != nullptr) *owner_stale_ = true;
 }
 
 template <typename T>
-class TOwningList {
+class OwningList {
  public:
-  TOwningList() = default;
-  TOwningList(const TOwningList&) = delete;
-  TOwningList& operator=(const TOwningList&) = delete;
-  ~TOwningList() {
+  OwningList() = default;
+  OwningList(const OwningList&) = delete;
+  OwningList& operator=(const OwningList&) = delete;
+  ~OwningList() {
     for (auto& item : items_) item->owner_stale_ = nullptr;
   }
 
@@ -94,3 +96,5 @@ class TOwningList {
   // Keys are views of the items' own key texts: every change of a key marks the index stale.
   mutable std::unordered_map<std::u16string_view, size_t> first_;
 };
+
+}  // namespace open_items

@@ -5,9 +5,8 @@
 
 #include "procedures/open_items/owning_list.h"
 
-class TSEBItem : public TKeyedItem {
+class TSEBItem : public open_items::KeyedItem {
  public:
-  const String& Beleg() const { return Key(); }
   void SetBeleg(const String& v) { SetKey(v); }
   double Brutto = 0;
   double Netto = 0;
@@ -19,7 +18,7 @@ class TSEBItem : public TKeyedItem {
   double Minderung = 0;
 };
 
-class TSEBList : public TOwningList<TSEBItem> {
+class TSEBList : public open_items::OwningList<TSEBItem> {
  public:
   TSEBItem* Items(int32_t ndx) const { return GetItem(ndx); }
   /// The first item of document number `beleg` (compared exactly); null when none.

@@ -10,7 +10,7 @@ int32_t Mahnstufe(const TAdsOrvTable& AOP) {
   if (AOP.FieldByName(u"NMAHNUNG").AsDateTime() > 0) return AOP.FieldByName(u"MAHNST").AsInteger();
   const int32_t mahnst = AOP.FieldByName(u"MAHNST").AsInteger();
   if (mahnst != 0) return mahnst;
-  const int32_t tage = ConfigTageBisMahnung();
+  const int32_t tage = lookups::ConfigTageBisMahnung();
   return Date() < AOP.FieldByName(u"FAELLIG").AsDateTime() + tage ? -1 : 0;
 }
 

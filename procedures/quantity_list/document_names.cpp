@@ -19,7 +19,7 @@ String FillStrLeft(const String& Str, const String& Zeichen, int32_t Laenge) {
   return R;
 }
 
-String FilterLiteral(const String& text) {
+String quantity_list::FilterLiteral(const String& text) {
   if (text.find(u'\'') == String::npos) return u"'" + text + u"'";
   if (text.find(u'"') == String::npos) return u"\"" + text + u"\"";
   throw Exception(u"Der Name " + text + u" enthält Apostroph und Anführungszeichen; danach lässt sich nicht filtern");

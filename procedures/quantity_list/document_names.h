@@ -15,7 +15,9 @@ String GetDokVerz(const String& aName);
 /// An empty `Zeichen` pads nothing.
 String FillStrLeft(const String& Str, const String& Zeichen, int32_t Laenge);
 
+namespace quantity_list {
 /// `text` as a string literal of the filter expressions: in apostrophes, or in double quotes
 /// when it holds an apostrophe. The language has no escapes, so a text holding both raises
 /// rather than filter on something else.
 String FilterLiteral(const String& text);
+}  // namespace quantity_list

@@ -3,13 +3,15 @@
 #include "procedures/lookups.h"
 #include "procedures/quantity_list/document_names.h"
 
+namespace quantity_list {
+
 namespace {
 
 TField& Col(const TAdsOrvTable& t, const char16_t* name) { return t.FieldByName(name); }
 
 // KPOSNR: the reference survey's position number of the row's document line, or the row's
 // own position number for line 0; right-aligned in 18 characters as the column gives it back.
-void WriteKPosNr(TAdsOrvTable& k, const TReferencePositions& ListePosNR) {
+void WriteKPosNr(TAdsOrvTable& k, const ReferencePositions& ListePosNR) {
   int32_t d = Col(k, u"DOCLINEID").AsInteger();
   if (d != 0)
     Col(k, u"KPOSNR").SetAsString(ListePosNR.GetKPosNr(d));
@@ -21,8 +23,8 @@ void WriteKPosNr(TAdsOrvTable& k, const TReferencePositions& ListePosNR) {
 }  // namespace
 
 void WriteMeasurementRow(TAdsOrvTable& k, const TAdsOrvTable& x, const String& sNummer,
-                         const TKAufmassLists& lists) {
-  const TSurveyPositions& pos = lists.ListeDoclineID;
+                         const KAufmassLists& lists) {
+  const SurveyPositions& pos = lists.ListeDoclineID;
   String key = Col(x, u"POSLINEID").AsString();
   Col(k, u"AUFMID").SetAsString(Col(x, u"AUFMID").AsString());
   Col(k, u"NUMMER").SetAsString(sNummer);
@@ -50,8 +52,8 @@ void WriteMeasurementRow(TAdsOrvTable& k, const TAdsOrvTable& x, const String& s
                           : lists.ListePosNR.GetNSortID(d));
 }
 
-void WriteTimeRow(TAdsOrvTable& k, const TAdsOrvTable& p, const String& sNummer, const TKAufmassLists& lists) {
-  const TSurveyPositions& pos = lists.ListeDoclineID;
+void WriteTimeRow(TAdsOrvTable& k, const TAdsOrvTable& p, const String& sNummer, const KAufmassLists& lists) {
+  const SurveyPositions& pos = lists.ListeDoclineID;
   String key = Col(p, u"POSLINEID").AsString();
   Col(k, u"AUFMID").SetAsString(Col(p, u"AUFMID").AsString());
   Col(k, u"NUMMER").SetAsString(sNummer);
@@ -59,7 +61,7 @@ void WriteTimeRow(TAdsOrvTable& k, const TAdsOrvTable& p, const String& sNummer,
   for (const char16_t* name : {u"LINEID", u"ABZUGID", u"RAUMBID", u"RAUMLINEID"}) Col(k, name).SetAsInteger(0);
   Col(k, u"BEZEICH").SetAsString(Col(p, u"BESCHR").AsString());
   Col(k, u"AUFMASS").SetAsString(u"");
-  bool bHours = ConfigShowLohnAsIndTime();
+  bool bHours = lookups::ConfigShowLohnAsIndTime();
   double zeit = Col(p, u"ZEIT").AsFloat();
   Col(k, u"ZRESULT").SetAsFloat(bHours ? zeit / 60.0 : zeit);
   Col(k, u"DATUM").SetAsDateTime(Col(p, u"DATUM").AsDateTime());
@@ -75,3 +77,5 @@ void WriteTimeRow(TAdsOrvTable& k, const TAdsOrvTable& p, const String& sNummer,
   WriteKPosNr(k, lists.ListePosNR);
   Col(k, u"NSORTID").SetAsInteger(lists.ListePosNR.GetNSortID(Col(k, u"DOCLINEID").AsInteger()));
 }
+
+}  // namespace quantity_list

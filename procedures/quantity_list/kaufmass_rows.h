@@ -7,13 +7,17 @@
 #include "procedures/quantity_list/survey_positions.h"
 #include "tables/ads_orv_table.h"
 
-struct TKAufmassLists {
-  const TSurveyPositions& ListeDoclineID;
-  const TReferencePositions& ListePosNR;
+namespace quantity_list {
+
+struct KAufmassLists {
+  const SurveyPositions& ListeDoclineID;
+  const ReferencePositions& ListePosNR;
 };
 
 void WriteMeasurementRow(TAdsOrvTable& gtaKAufmass, const TAdsOrvTable& gtaAufmPosX, const String& sNummer,
-                         const TKAufmassLists& lists);
+                         const KAufmassLists& lists);
 /// The minutes in "ZEIT" become hours when the configuration says so, read anew for every row.
 void WriteTimeRow(TAdsOrvTable& gtaKAufmass, const TAdsOrvTable& gtaAufmPos, const String& sNummer,
-                  const TKAufmassLists& lists);
+                  const KAufmassLists& lists);
+
+}  // namespace quantity_list

@@ -10,6 +10,13 @@
 #include "procedures/quantity_list/kaufmass_rows.h"
 #include "procedures/quantity_list/position_list_fill.h"
 
+using quantity_list::FilterLiteral;
+using quantity_list::KAufmassLists;
+using quantity_list::ReferencePositions;
+using quantity_list::SurveyPositions;
+using quantity_list::WriteMeasurementRow;
+using quantity_list::WriteTimeRow;
+
 namespace {
 
 // The position types whose measurement lines are not listed.
@@ -43,8 +50,8 @@ class TKumulierteListe {
   Tdm1& dm_;
   const String sDokName_;
   std::unique_ptr<TAdsOrvTable> gtaDokument, gtaAufmPosX, gtaKAufmass, gtaAufmPos, gtaDokObj;
-  std::unique_ptr<TSurveyPositions> ListeDoclineID;
-  std::unique_ptr<TReferencePositions> ListePosNR;
+  std::unique_ptr<SurveyPositions> ListeDoclineID;
+  std::unique_ptr<ReferencePositions> ListePosNR;
   String DokID;
 };
 
@@ -54,7 +61,7 @@ int TKumulierteListe::Run() {
   gtaKAufmass = Table(u"#KAUFMASS");
   gtaAufmPos = Table(u"AUFMPOS");
   gtaDokObj = std::make_unique<TAdsOrvTable>();
-  ListeDoclineID = std::make_unique<TSurveyPositions>();
+  ListeDoclineID = std::make_unique<SurveyPositions>();
 
   Open(*gtaDokument);
   Open(*gtaAufmPosX);
@@ -75,7 +82,7 @@ int TKumulierteListe::Run() {
     if (gtaDokument->GetString(u"ID") == u"I") break;
     gtaDokument->Prior();
   }
-  ListePosNR = std::make_unique<TReferencePositions>();
+  ListePosNR = std::make_unique<ReferencePositions>();
   if (gtaDokument->GetString(u"ID") == u"I")
     fillListePosNR(*ListePosNR, dm_.DataConn.get(), gtaDokument->FieldByName(u"NAME").AsString());
 
@@ -100,7 +107,7 @@ void TKumulierteListe::Survey(const String& N) {
   FillPositionsnummerListe(*ListeDoclineID, *gtaAufmPos, *gtaDokObj, N);
   ListeDoclineID->ZusatzpositionenSortID();
 
-  const TKAufmassLists lists{*ListeDoclineID, *ListePosNR};
+  const KAufmassLists lists{*ListeDoclineID, *ListePosNR};
   String sNummer = gtaDokument->FieldByName(u"BEZUGNAME").AsString();
 
   gtaAufmPosX->SetFilter(u"AUFMID = " + FilterLiteral(N));

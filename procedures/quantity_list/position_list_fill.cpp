@@ -5,6 +5,10 @@
 
 #include "platform/rtl/sysutils.h"
 
+using quantity_list::ListKey;
+using quantity_list::ReferencePositions;
+using quantity_list::SurveyPositions;
+
 namespace {
 
 int32_t DocLineOf(const TAdsOrvTable& t) {
@@ -14,7 +18,7 @@ int32_t DocLineOf(const TAdsOrvTable& t) {
 
 }  // namespace
 
-void FillPositionsnummerListe(TSurveyPositions& ListeDoclineID, TAdsOrvTable& gtaAufmPos, TAdsOrvTable& gtaDokObj,
+void FillPositionsnummerListe(SurveyPositions& ListeDoclineID, TAdsOrvTable& gtaAufmPos, TAdsOrvTable& gtaDokObj,
                               const String& Aufmass) {
   ListeDoclineID.Clear();
 
@@ -67,7 +71,7 @@ void FillPositionsnummerListe(TSurveyPositions& ListeDoclineID, TAdsOrvTable& gt
   }
 }
 
-void fillListePosNR(TReferencePositions& ListePosNR, TAdsConnection* conn, const String& Aufmass) {
+void fillListePosNR(ReferencePositions& ListePosNR, TAdsConnection* conn, const String& Aufmass) {
   ListePosNR.Clear();
   auto gtempAufmPos = std::make_unique<TAdsOrvTable>();
   gtempAufmPos->TableName = u"AUFMPOS";

@@ -11,9 +11,9 @@
 /// a record with a position number and a positive "LINEID" gives the first position of that
 /// document line its sort number (record number - 10), quantity and position number.
 /// Leaves `gtaAufmPos` scoped on `Aufmass` at its end.
-void FillPositionsnummerListe(TSurveyPositions& ListeDoclineID, TAdsOrvTable& gtaAufmPos, TAdsOrvTable& gtaDokObj,
-                              const String& Aufmass);
+void FillPositionsnummerListe(quantity_list::SurveyPositions& ListeDoclineID, TAdsOrvTable& gtaAufmPos,
+                              TAdsOrvTable& gtaDokObj, const String& Aufmass);
 
 /// Replaces the list's content with the positions of survey `Aufmass` (cut or padded to the
 /// key's 8 characters), read through a table of its own on `conn`.
-void fillListePosNR(TReferencePositions& ListePosNR, TAdsConnection* conn, const String& Aufmass);
+void fillListePosNR(quantity_list::ReferencePositions& ListePosNR, TAdsConnection* conn, const String& Aufmass);

@@ -10,7 +10,9 @@
 
 #include "procedures/quantity_list/position_records.h"
 
-class TReferencePositions {
+namespace quantity_list {
+
+class ReferencePositions {
  public:
   void Clear();
   /// Appends a position under its entry text (the row's "DOCLINEID" as text).
@@ -32,3 +34,5 @@ class TReferencePositions {
   std::unordered_map<int32_t, size_t> by_line_;
   std::unordered_map<String, size_t> by_posnr_;
 };
+
+}  // namespace quantity_list

@@ -10,7 +10,9 @@
 
 #include "procedures/quantity_list/position_records.h"
 
-class TSurveyPositions {
+namespace quantity_list {
+
+class SurveyPositions {
  public:
   void Clear();
   /// Appends; a repeated key keeps finding its earlier entry.
@@ -41,3 +43,5 @@ class TSurveyPositions {
 
 /// The key as the lists compare it: letters folded to upper case.
 String ListKey(const String& text);
+
+}  // namespace quantity_list

@@ -34,22 +34,22 @@ TEST(FillBlancTest, PadsInFrontOrBehindAndNeverShortens) {
 TEST_F(LookupsTest, DefaultsWithoutConfigTableOrRowsOrOutsideACall) {
   {
     call_frame::CurrentModuleScope scope(module_);
-    EXPECT_EQ(ConfigFontName(), u"Tahoma");
-    EXPECT_EQ(ConfigFontSize(), 10);
-    EXPECT_EQ(ConfigTageBisMahnung(), 0);
-    EXPECT_FALSE(ConfigShowLohnAsIndTime());
+    EXPECT_EQ(lookups::ConfigFontName(), u"Tahoma");
+    EXPECT_EQ(lookups::ConfigFontSize(), 10);
+    EXPECT_EQ(lookups::ConfigTageBisMahnung(), 0);
+    EXPECT_FALSE(lookups::ConfigShowLohnAsIndTime());
     MakeConfig();
-    EXPECT_EQ(ConfigFontName(), u"Tahoma");
-    EXPECT_EQ(ConfigFontSize(), 10);
+    EXPECT_EQ(lookups::ConfigFontName(), u"Tahoma");
+    EXPECT_EQ(lookups::ConfigFontSize(), 10);
     SetConfig("FONT", "NULL");
     SetConfig("FONTGRÖßE", "NULL");
-    EXPECT_EQ(ConfigFontName(), u"Tahoma");
-    EXPECT_EQ(ConfigFontSize(), 10);
+    EXPECT_EQ(lookups::ConfigFontName(), u"Tahoma");
+    EXPECT_EQ(lookups::ConfigFontSize(), 10);
     EXPECT_EQ(GetFirstAsString(u"select nonsense from"), u"");
     EXPECT_EQ(GetFirstAsInteger(u"select * from nowhere"), 0);
   }
   SetConfig("FONT", "'Arial'");
-  EXPECT_EQ(GetFirstAsString(kConfigFontSql), u"") << "no current data module, no connection";
+  EXPECT_EQ(GetFirstAsString(lookups::kConfigFontSql), u"") << "no current data module, no connection";
 }
 
 TEST_F(LookupsTest, ValuesAreReadAnewAtEveryUse) {
@@ -77,10 +77,10 @@ TEST_F(LookupsTest, ValuesAreReadAnewAtEveryUse) {
     Sql("DELETE FROM config");
     SetConfig(c.key, c.value_sql);
     SCOPED_TRACE(std::string(c.key) + "=" + c.value_sql);
-    EXPECT_EQ(ConfigFontName(), c.font);
-    EXPECT_EQ(ConfigFontSize(), c.size);
-    EXPECT_EQ(ConfigTageBisMahnung(), c.days);
-    EXPECT_EQ(ConfigShowLohnAsIndTime(), c.hours);
+    EXPECT_EQ(lookups::ConfigFontName(), c.font);
+    EXPECT_EQ(lookups::ConfigFontSize(), c.size);
+    EXPECT_EQ(lookups::ConfigTageBisMahnung(), c.days);
+    EXPECT_EQ(lookups::ConfigShowLohnAsIndTime(), c.hours);
   }
 }
 

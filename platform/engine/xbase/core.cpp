@@ -78,7 +78,9 @@ int CompareCodePoints(std::u16string_view a, std::u16string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-int ClipperCompare(std::u16string_view a, std::u16string_view b) { return CompareCodePoints(a.substr(0, b.size()), b); }
+int CompareCutToRight(std::u16string_view a, std::u16string_view b) {
+  return CompareCodePoints(a.substr(0, b.size()), b);
+}
 
 bool Contains(std::u16string_view needle, std::u16string_view hay) {
   return !needle.empty() && hay.find(needle) != std::u16string_view::npos;

@@ -201,7 +201,7 @@ class Evaluator {
       String l = Text(x), r = Text(y);
       if (n.ci) l = core::Upper(l), r = core::Upper(r);
       if (n.cmp == CmpOp::kExact) return l == r;
-      c = core::ClipperCompare(l, r);
+      c = core::CompareCutToRight(l, r);
     } else if (x.type == XType::Numeric) {
       double l = Number(x), r = Number(y);
       c = l < r ? -1 : l > r ? 1 : 0;

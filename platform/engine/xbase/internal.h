@@ -90,7 +90,7 @@ String Lower(std::u16string_view s);
 /// Code point order of UTF-16 texts (SQLite's BINARY order of the same texts in UTF-8).
 int CompareCodePoints(std::u16string_view a, std::u16string_view b);
 /// The left operand cut to the length of the right one, then compared.
-int ClipperCompare(std::u16string_view a, std::u16string_view b);
+int CompareCutToRight(std::u16string_view a, std::u16string_view b);
 bool Contains(std::u16string_view needle, std::u16string_view hay);
 /// Units [from, from + count) of a text; count 0 for none.
 struct UnitRange {

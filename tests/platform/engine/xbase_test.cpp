@@ -181,7 +181,7 @@ TEST_F(XbaseTest, OperatorChainsAndNestingAreBounded) {
   EXPECT_THROW(CheckSyntax(u"NAME ="), EADSDatabaseError);
 }
 
-// Literal-only expressions: precedence, Clipper comparison and the functions, through both
+// Literal-only expressions: precedence, the cut comparison of texts and the functions, through both
 // back ends.
 struct LiteralCase {
   const char* expr;
@@ -219,7 +219,7 @@ TEST_F(XbaseLiteralTest, Precedence) {
   for (const auto& c : cases) Check(c);
 }
 
-TEST_F(XbaseLiteralTest, ClipperStringComparison) {
+TEST_F(XbaseLiteralTest, TextEqualityCutsTheLeftTextToTheRightOnesLength) {
   const LiteralCase cases[] = {
       {"'ABC' = 'AB'", "T"},
       {"'AB' = 'ABC'", "F"},

@@ -30,12 +30,12 @@ TEST(InterestArithmeticTest, DaysBetweenCountsWholeDaysInEitherOrder) {
 }
 
 TEST(InterestArithmeticTest, PeriodInterestOnAYearOf360Days) {
-  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 60, 8), 13.33);
-  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 30, 8), 6.67);
-  EXPECT_DOUBLE_EQ(PeriodInterest(600, 30, 8), 4.00);
-  EXPECT_DOUBLE_EQ(PeriodInterest(0, 30, 8), 0);
-  EXPECT_DOUBLE_EQ(PeriodInterest(1000, 0, 8), 0);
-  EXPECT_DOUBLE_EQ(PeriodInterest(360, 1, 10), 0.1);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(1000, 60, 8), 13.33);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(1000, 30, 8), 6.67);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(600, 30, 8), 4.00);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(0, 30, 8), 0);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(1000, 0, 8), 0);
+  EXPECT_DOUBLE_EQ(interest::PeriodInterest(360, 1, 10), 0.1);
 }
 
 class OPTestTest : public StartedModuleTest {

@@ -46,7 +46,7 @@ class PositionListFillTest : public QuantityListTest {
   std::vector<std::string> Fill(const std::string& aufmid, bool with_document = true) {
     auto pos = Open(u"AUFMPOS");
     auto dok = with_document ? Open(u"1995\\A5000001.ADT") : std::make_unique<TAdsOrvTable>();
-    TSurveyPositions list;
+    quantity_list::SurveyPositions list;
     list.Add(u"stale", TAufmRec{});
     FillPositionsnummerListe(list, *pos, *dok, Utf8ToString(aufmid));
     EXPECT_TRUE(pos->Eof());
@@ -145,7 +145,7 @@ TEST_F(PositionListFillTest, EntriesKeepTheirTypeTextsAndPaddedTypeCharacter) {
   Document({});
   auto pos = Open(u"AUFMPOS");
   TAdsOrvTable closed;
-  TSurveyPositions list;
+  quantity_list::SurveyPositions list;
   FillPositionsnummerListe(list, *pos, closed, u"AM1");
   ASSERT_EQ(list.Count(), 3u);
   EXPECT_EQ(list.GetPositionsID(u"7"), u's');
@@ -174,7 +174,7 @@ TEST_F(PositionListFillTest, AnEmptyTypeIsABlankOrTheNullCharacterAsTheColumnPad
     Position("AM1", 8, "1.2", "", 0, 6);
     auto pos = Open(u"AUFMPOS");
     TAdsOrvTable closed;
-    TSurveyPositions list;
+    quantity_list::SurveyPositions list;
     FillPositionsnummerListe(list, *pos, closed, u"AM1");
     EXPECT_EQ(list.GetPositionsID(u"7"), u's');
     EXPECT_EQ(int(list.GetPositionsID(u"8")), int(c.type));
@@ -188,7 +188,7 @@ TEST_F(PositionListFillTest, ReferenceListTakesTheIdCutOrPaddedToEight) {
   Position("ABCDEFGH", 2, "d2", "N", 0, 4);
   Position("ABCDEFGH", 1, "d1", "N", 9, 3);
   auto fill = [&](const char16_t* id) {
-    TReferencePositions l;
+    quantity_list::ReferencePositions l;
     l.Add(u"77", TPosRec{77, u"stale"});
     fillListePosNR(l, module_->DataConn.get(), id);
     std::vector<std::string> out;
@@ -203,11 +203,11 @@ TEST_F(PositionListFillTest, ReferenceListTakesTheIdCutOrPaddedToEight) {
 
 TEST_F(PositionListFillTest, MissingTagRaises) {
   Sql("DROP INDEX AUFMPOS.OLD_AUFMID");
-  TReferencePositions l;
+  quantity_list::ReferencePositions l;
   EXPECT_THROW(fillListePosNR(l, module_->DataConn.get(), u"AM1"), EDatabaseError);
   auto pos = Open(u"AUFMPOS");
   TAdsOrvTable closed;
-  TSurveyPositions list;
+  quantity_list::SurveyPositions list;
   EXPECT_THROW(FillPositionsnummerListe(list, *pos, closed, u"AM1"), EDatabaseError);
 }
 

@@ -24,7 +24,7 @@ TAufmRec Rec(const char16_t* posnr, char16_t type, int32_t line, int32_t sort, d
   return r;
 }
 
-std::string Describe(const TSurveyPositions& l, const String& key) {
+std::string Describe(const quantity_list::SurveyPositions& l, const String& key) {
   return StringToUtf8(l.GetPositionsnummer(key)) + "|" + std::to_string(int(l.GetPositionsID(key))) + "|" +
          std::to_string(l.GetSortID(key)) + "|" + std::to_string(l.GetSortDoclineID(key)) + "|" +
          StringToUtf8(l.GetBezeichnung(key)) + "|" + std::to_string(l.GetBasisMenge(key)) + "|" +
@@ -32,7 +32,7 @@ std::string Describe(const TSurveyPositions& l, const String& key) {
 }
 
 TEST(SurveyPositionsTest, LookupsAnswerTheFirstEntryOfAKeyAndFixedValuesWithoutOne) {
-  TSurveyPositions l;
+  quantity_list::SurveyPositions l;
   l.Add(u"7", Rec(u"1.1", u'N', 40, 3, 2.5, u"Wand", u"N", u"m2", u"F1"));
   l.Add(u"8", Rec(u"1.2", u'd', 5, 4, 0, u"Abzug", u"d", u"m", u""));
   l.Add(u"7", Rec(u"9.9", u'X', 9, 9, 9, u"zweite", u"X", u"St", u"F9"));
@@ -55,7 +55,7 @@ TEST(SurveyPositionsTest, LookupsAnswerTheFirstEntryOfAKeyAndFixedValuesWithoutO
 }
 
 TEST(SurveyPositionsTest, KeysIgnoreLetterCase) {
-  TSurveyPositions l;
+  quantity_list::SurveyPositions l;
   l.Add(u"ab", Rec(u"1", u'N', 1, 1, 0, u"", u"", u"", u""));
   EXPECT_EQ(l.GetPositionsnummer(u"AB"), u"1");
   EXPECT_EQ(l.GetPositionsnummer(u"aB"), u"1");
@@ -74,7 +74,7 @@ TEST(SurveyPositionsTest, AdditionalPositionsAreNumberedOnFromTheLargestSortId) 
       {{-4, 0}, {-4, 1}},
   };
   for (const auto& c : cases) {
-    TSurveyPositions l;
+    quantity_list::SurveyPositions l;
     for (int32_t s : c.before) l.Add(u"1", Rec(u"", u'N', 0, s, 0, u"", u"", u"", u""));
     l.ZusatzpositionenSortID();
     std::vector<int32_t> got;
@@ -84,7 +84,7 @@ TEST(SurveyPositionsTest, AdditionalPositionsAreNumberedOnFromTheLargestSortId) 
 }
 
 TEST(ReferencePositionsTest, FirstMatchDecidesAndNoMatchGivesZeroOrEmpty) {
-  TReferencePositions l;
+  quantity_list::ReferencePositions l;
   for (auto [line, posnr] : std::vector<std::pair<int32_t, const char16_t*>>{
            {10, u"1.1"}, {20, u"1.10"}, {10, u"2.2"}, {-1, u"a"}, {30, u"A"}, {40, u"7 "}, {50, u"7"}, {0, u""}})
     l.Add(u"", TPosRec{line, posnr});
@@ -105,7 +105,7 @@ TEST(ReferencePositionsTest, FirstMatchDecidesAndNoMatchGivesZeroOrEmpty) {
                   {u"7 ", 5},  {u"7", 6},    {u"", 7},    {u"1.100", 0}, {u"B", 0}};
   for (const auto& c : by_posnr) EXPECT_EQ(l.GetNSortIDByPosNr(c.posnr), c.nsort) << StringToUtf8(c.posnr);
 
-  TReferencePositions empty;
+  quantity_list::ReferencePositions empty;
   EXPECT_EQ(empty.GetKPosNr(10), u"");
   EXPECT_EQ(empty.GetNSortID(10), 0);
   EXPECT_EQ(empty.GetNSortIDByPosNr(u""), 0);
@@ -148,11 +148,11 @@ TEST(DocumentNamesTest, FillStrLeftCutsThenPadsInFront) {
 }
 
 TEST(DocumentNamesTest, FilterLiteralsNeverChangeTheirText) {
-  EXPECT_EQ(FilterLiteral(u"A5000001"), u"'A5000001'");
-  EXPECT_EQ(FilterLiteral(u""), u"''");
-  EXPECT_EQ(FilterLiteral(u"O'Brien"), u"\"O'Brien\"");
-  EXPECT_EQ(FilterLiteral(u"say \"x\""), u"'say \"x\"'");
-  EXPECT_THROW(FilterLiteral(u"it's \"x\""), Exception);
+  EXPECT_EQ(quantity_list::FilterLiteral(u"A5000001"), u"'A5000001'");
+  EXPECT_EQ(quantity_list::FilterLiteral(u""), u"''");
+  EXPECT_EQ(quantity_list::FilterLiteral(u"O'Brien"), u"\"O'Brien\"");
+  EXPECT_EQ(quantity_list::FilterLiteral(u"say \"x\""), u"'say \"x\"'");
+  EXPECT_THROW(quantity_list::FilterLiteral(u"it's \"x\""), Exception);
 }
 
 }  // namespace
