@@ -15,7 +15,7 @@
 #include "host/call_frame.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/rtl/date_time.h"
-#include "server/open_items_schema.h"
+#include "schema/tables.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string DbPath(int64_t items) { return BenchDataPath("interest_v2_" + std::t
 void Build(const std::string& path, int64_t items) {
   HostSession session(path);
   auto& c = session.conn();
-  for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) c.ExecuteUtf8(st);
+  for (const auto& st : qb::engine::SplitStatements(qb::schema::OpenItemsTablesSql())) c.ExecuteUtf8(st);
   c.ExecuteUtf8("BEGIN");
   const std::string n = std::to_string(items);
   c.ExecuteUtf8("INSERT INTO OP (BUCHID, BELEGNR, BRUTTO, FAELLIG, MAHNST) WITH RECURSIVE k(i) AS "

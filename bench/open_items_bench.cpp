@@ -24,7 +24,8 @@
 #include "host/call_frame.h"
 #include "host/quillbex.h"
 #include "platform/engine/sql_dialect.h"
-#include "server/open_items_schema.h"
+#include "schema/client_tables.h"
+#include "schema/tables.h"
 #include "tables/ads_orv_table.h"
 
 namespace {
@@ -43,7 +44,7 @@ void BuildBook(int64_t items) {
   BuildOnce(DbPath(items), [&](const std::string& tmp) {
     HostSession session(tmp);
     auto& c = session.conn();
-    for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) c.ExecuteUtf8(st);
+    for (const auto& st : qb::engine::SplitStatements(qb::schema::OpenItemsTablesSql())) c.ExecuteUtf8(st);
     const std::string n = std::to_string(items);
     const std::string k = "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + n + " - 1) ";
     // doc(i) and party(doc) as SQL.
@@ -85,7 +86,7 @@ int64_t ReportRows(HostSession& session) {
 }
 
 void MakeReportTable(HostSession& session) {
-  for (const auto& st : qb::engine::SplitStatements(qb::server::kOp2RepSql)) session.conn().ExecuteUtf8(st);
+  for (const auto& st : qb::engine::SplitStatements(qb::schema::kOp2RepSql)) session.conn().ExecuteUtf8(st);
 }
 
 constexpr const char* kInputColumns =

@@ -27,6 +27,9 @@
 #include "bench/host_session.h"
 #include "host/call_frame.h"
 #include "host/quillbex.h"
+#include "platform/engine/sql_dialect.h"
+#include "schema/client_tables.h"
+#include "schema/tables.h"
 #include "tables/ads_orv_table.h"
 
 namespace {
@@ -59,6 +62,10 @@ std::string DbPath(int64_t surveys) {
   return BenchDataPath(ShapeOf(surveys).name + std::to_string(surveys) + ".db");
 }
 
+void Script(qb::engine::Connection& c, const std::string& script) {
+  for (const auto& st : qb::engine::SplitStatements(script)) c.ExecuteUtf8(st);
+}
+
 void BuildDocument(int64_t surveys) {
   const Shape& shape = ShapeOf(surveys);
   BuildOnce(DbPath(surveys), [&](const std::string& tmp) {
@@ -67,18 +74,9 @@ void BuildDocument(int64_t surveys) {
     const std::string s = std::to_string(surveys);
     const std::string p = std::to_string(shape.positions), l = std::to_string(shape.lines);
     const std::string every = std::to_string(shape.Every()), half = std::to_string(shape.Every() / 2);
+    Script(c, qb::schema::QuantityListTablesSql());
     for (const std::string& sql : std::vector<std::string>{
              "BEGIN",
-             "CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), "
-             "BETREFF Char(40), GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8))",
-             "CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))",
-             "CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), "
-             "NDOCLINEID Integer, DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), "
-             "XFLAGS Char(10))",
-             "CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
-             "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, "
-             "DATUM Date, ISABZUG Logical, NOTCALC Logical)",
-             "CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))",
              "INSERT INTO config VALUES ('DEFAULTWERTE', 'SHOWLOHNASINDTIME', 't')",
              "CREATE TABLE [1995\\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double)",
              // Ten head records, then lines 1 to 1990.
@@ -102,19 +100,11 @@ void BuildDocument(int64_t surveys) {
                  " * " + s + " - 1) SELECT printf('A%07d', 1 + i / " + l + "), 1 + i % " + p + ", 1 + i % " + l +
                  ", 0, i % 7, i % 3, 'Zeile ' || (i % " + l + "), '2*3', 6, '2024-03-02', i % 2, 0 FROM k",
              "COMMIT",
-             "CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID+BEZUGNAME+NAME)",
-             "CREATE INDEX OLD_AUFMID ON AUFMPOS (AUFMID+STR(POSLINEID,10))",
          })
       c.ExecuteUtf8(sql);
     if (shape.line_tag) c.ExecuteUtf8("CREATE INDEX AUFMID ON AUFMPOSX (AUFMID)");
   });
 }
-
-constexpr const char* kKAufmass =
-    "CREATE TABLE #KAUFMASS (AUFMID Char(8), NUMMER Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
-    "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, "
-    "ISABZUG Logical, NOTCALC Logical, POSNR Char(12), SORTID Integer, DOCLINEID Integer, BASISMENGE Double, "
-    "KPOSNR Char(18), ID Char(2), ME Char(6), XFLAGS Char(10), FLAECHE Char(40), NSORTID Integer)";
 
 int64_t ListRows(HostSession& session) {
   auto st = session.conn().Prepare(u"SELECT count(*) FROM #KAUFMASS");
@@ -124,7 +114,7 @@ int64_t ListRows(HostSession& session) {
 
 void BM_GetAufmassData(benchmark::State& state) {
   HostSession session(DbPath(state.range(0)));
-  session.conn().ExecuteUtf8(kKAufmass);
+  Script(session.conn(), qb::schema::KAufmassSql());
   uint32_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -238,6 +228,10 @@ class EngineWork {
                uint64_t(t->FieldByName(u"NDOCLINEID").AsInteger() + t->FieldByName(u"DOCLINEID").AsInteger());
   }
   static TField& Col(const TAdsOrvTable& t, const char16_t* name) { return t.FieldByName(name); }
+  // The field reads and writes of quantity_list::WriteMeasurementRow and WriteTimeRow, with
+  // constants where those look the survey's lists up. A copy on purpose: this is the engine's
+  // share of the call, the side of aufmass_vs_engine without the lookups whose cost the figure
+  // measures; the product's functions would put them on both sides.
   void WriteLine(TAdsOrvTable& k, const TAdsOrvTable& x, const String& nummer) {
     sink_ += Col(x, u"POSLINEID").AsString().size();
     Col(k, u"AUFMID").SetAsString(Col(x, u"AUFMID").AsString());
@@ -297,7 +291,7 @@ class EngineWork {
 
 void BM_EngineWork(benchmark::State& state) {
   HostSession session(DbPath(state.range(0)));
-  session.conn().ExecuteUtf8(kKAufmass);
+  Script(session.conn(), qb::schema::KAufmassSql());
   call_frame::CurrentModuleScope scope(&session.module());
   int64_t written = 0;
   uint64_t sink = 0;

@@ -8,9 +8,6 @@
 
 namespace qb::server {
 
-/// The declarations of the library's five procedures.
-extern const char kQuillbexDeclarations[];
-
 /// Answers the number of statements that failed.
 int RunDemo(const std::filesystem::path& directory, const std::filesystem::path& library_directory,
             OutputFormat format);

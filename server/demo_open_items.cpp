@@ -1,6 +1,6 @@
 #include "server/demo_open_items.h"
 
-#include "server/open_items_schema.h"
+#include "schema/client_tables.h"
 #include "server/script_runner.h"
 
 namespace qb::server {
@@ -68,7 +68,7 @@ SELECT OPID, OPTYP, NUMMER, OPBELEGNR, FAELLIG, MAHNSTUFE, BRUTTO, OFFEN, BETRAG
 int RunOpenItemsDemo(Session& session, OutputFormat format, std::ostream& out, std::ostream& err) {
   out << "\nOpen items: the book, the report table, the report of all items, then items and bookings of\n"
          "types 0 and 1 of customers 10000 to 10999 due from 01.03.2024 to 30.06.2024:\n";
-  return RunScript(session, std::string(kBookSql) + kOp2RepSql + kCallsSql, format, out, err, Echo::kResults);
+  return RunScript(session, std::string(kBookSql) + schema::kOp2RepSql + kCallsSql, format, out, err, Echo::kResults);
 }
 
 }  // namespace qb::server

@@ -1,11 +1,15 @@
 #include "server/demo_quantity_list.h"
 
+#include "schema/client_tables.h"
+
 namespace qb::server {
+
+namespace {
 
 // Invoice A4000815 (its positions in 1994\A4000815.ADT) with two quantity surveys: AM4711 of
 // variant S, the reference survey, and AM4712 with a deduction position of type d. Time
 // positions (type S) are shown in hours.
-const char kQuantityListDemoSql[] = R"sql(
+const char kDataSql[] = R"sql(
 INSERT INTO config VALUES ('DEFAULTWERTE', 'SHOWLOHNASINDTIME', 't');
 INSERT INTO DOKUMENTE (ID, NAME, BETREFF, BEZUGID, BEZUGNAME) VALUES ('R', 'A4000815', 'Rohbau Haus Lindner', '', '');
 INSERT INTO DOKUMENTE (ID, NAME, BETREFF, BEZUGID, BEZUGNAME) VALUES ('I', 'AM4711', 'Aufmass Erdgeschoss', 'R', 'A4000815');
@@ -27,15 +31,16 @@ INSERT INTO AUFMPOSX VALUES ('AM4711', 1, 2, 0, 1, 2, 'Wand Ost', '6,00*2,75', 1
 INSERT INTO AUFMPOSX VALUES ('AM4711', 2, 3, 0, 1, 3, 'Wand Nord innen', '8,26*2,50', 20.65, '02.03.2024', 'F', 'F');
 INSERT INTO AUFMPOSX VALUES ('AM4712', 1, 1, 0, 2, 1, 'Wand Süd', '8,50*2,60', 22.1, '05.03.2024', 'F', 'F');
 INSERT INTO AUFMPOSX VALUES ('AM4712', 2, 2, 1, 2, 2, 'Fenster', '1,26*1,38', 1.7388, '05.03.2024', 'T', 'F');
-)sql"
-    "\n"
-    R"sql(CREATE TABLE #KAUFMASS (AUFMID Char(8), NUMMER Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer,
-  RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date,
-  ISABZUG Logical, NOTCALC Logical, POSNR Char(12), SORTID Integer, DOCLINEID Integer, BASISMENGE Double,
-  KPOSNR Char(18), ID Char(2), ME Char(6), XFLAGS Char(10), FLAECHE Char(40), NSORTID Integer);
+)sql";
+
+const char kCallsSql[] = R"sql(
 EXECUTE PROCEDURE GetAufmassData('A4000815');
 SELECT AUFMID, NUMMER, KPOSNR, POSNR, BEZEICH, FLAECHE, AUFMASS, ZRESULT, ME, BASISMENGE, SORTID, NSORTID
   FROM #KAUFMASS;
 )sql";
+
+}  // namespace
+
+std::string QuantityListDemoSql() { return kDataSql + schema::KAufmassSql() + kCallsSql; }
 
 }  // namespace qb::server

@@ -2,9 +2,11 @@
 // position table in its year directory, and the list GetAufmassData makes of them.
 #pragma once
 
+#include <string>
+
 namespace qb::server {
 
-/// Data and calls; expects the tables of open_items_schema.h and quantity_list_schema.h.
-extern const char kQuantityListDemoSql[];
+/// Data, the list table and the calls; expects the application's tables (schema/tables.h).
+std::string QuantityListDemoSql();
 
 }  // namespace qb::server

@@ -11,7 +11,10 @@
 
 #include "host/call_frame.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/engine/sql_dialect.h"
 #include "platform/rtl/registry.h"
+#include "schema/client_tables.h"
+#include "schema/tables.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -86,12 +89,8 @@ TEST_F(HostTest, AMissingInputFieldBecomesOneErrorRowWithItsApostrophes) {
 TEST_F(HostTest, AnErrorRowHoldsItsMessageWholeAlsoWithANulCharacter) {
   auto& c = Connect();
   ASSERT_EQ(Start(1, c), 0u);
-  c.conn->Execute(u"CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), BEZUGID Char(8), BEZUGNAME Char(8))");
-  c.conn->Execute(u"CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID, BEZUGNAME, NAME)");
-  c.conn->Execute(u"CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))");
-  c.conn->Execute(u"CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, POSTYPE Char(2))");
-  c.conn->Execute(u"CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer)");
-  c.conn->Execute(u"CREATE TABLE #KAUFMASS (AUFMID Char(8))");
+  for (const auto& sql : qb::engine::SplitStatements(qb::schema::QuantityListTablesSql() + qb::schema::KAufmassSql()))
+    c.conn->ExecuteUtf8(sql);
   c.PrepareCall("DOKNAME Memo", "NULL");
   const std::string name("A\0B", 3);
   auto set = c.conn->Prepare(u"UPDATE __input SET DOKNAME = ?");

@@ -6,15 +6,15 @@
 #include <map>
 
 #include "platform/rtl/registry.h"
+#include "schema/declarations.h"
 #include "tests/server/cli_fixture.h"
 
 namespace {
 
-constexpr char kDeclareGetServerId[] =
-    "CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;\n";
+using qb::schema::kGetServerIdDeclaration;
 
 TEST_F(CliTest, RunAnswersTheServerIdInCsvTheSameEveryTime) {
-  Outcome first = Run(std::string(kDeclareGetServerId) +
+  Outcome first = Run(std::string(kGetServerIdDeclaration) +
                       "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
   ASSERT_EQ(first.status, 0) << first.err;
   // Each call: the header, the identifier, and the status record with the row count 1.
@@ -35,13 +35,13 @@ TEST_F(CliTest, RunAnswersTheServerIdInCsvTheSameEveryTime) {
 
 TEST_F(CliTest, RunAnswersAStoredServerIdIntact) {
   RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"it's");
-  Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();");
+  Outcome o = Run(std::string(kGetServerIdDeclaration) + "EXECUTE PROCEDURE GetServerID();");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(Lines(o.out), (std::vector<std::string>{"ServerID", "it's", "EXECUTE PROCEDURE GetServerID: 1 row"}));
 }
 
 TEST_F(CliTest, RunReportsEachFailureAndGoesOn) {
-  Outcome o = Run(std::string(kDeclareGetServerId) +
+  Outcome o = Run(std::string(kGetServerIdDeclaration) +
                       "EXECUTE PROCEDURE Unknown();\n"
                       "EXECUTE PROCEDURE GetServerID('extra');\n"
                       "SELECT 'still running' AS s;\n",
@@ -55,7 +55,7 @@ TEST_F(CliTest, RunReportsEachFailureAndGoesOn) {
 }
 
 TEST_F(CliTest, AConnectionWithItsOwnLangtextCallsProceduresAfterAWarning) {
-  Outcome o = Run("CREATE TABLE #Langtext (text Char(10));\n" + std::string(kDeclareGetServerId) +
+  Outcome o = Run("CREATE TABLE #Langtext (text Char(10));\n" + std::string(kGetServerIdDeclaration) +
                   "EXECUTE PROCEDURE GetServerID();\nEXECUTE PROCEDURE GetServerID();\n");
   EXPECT_EQ(o.status, 0) << o.err;
   auto lines = Lines(o.out);
@@ -70,7 +70,7 @@ TEST_F(CliTest, AConnectionWithItsOwnLangtextCallsProceduresAfterAWarning) {
 }
 
 TEST_F(CliTest, MissingLibraryIsAClearError) {
-  Outcome o = Run(std::string(kDeclareGetServerId) + "EXECUTE PROCEDURE GetServerID();",
+  Outcome o = Run(std::string(kGetServerIdDeclaration) + "EXECUTE PROCEDURE GetServerID();",
                   "--lib-dir " + Quote(dir_.File("nowhere")));
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find("Error 7302: Library file not found: " + dir_.File("nowhere") + "/Quillbex.aep"),

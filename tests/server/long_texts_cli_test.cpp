@@ -9,13 +9,13 @@
 #include "platform/engine/sql_dialect.h"
 #include "platform/rtf/plain_text_writer.h"
 #include "platform/rtl/codepage.h"
+#include "schema/declarations.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
 
-constexpr char kDeclarations[] =
-    "CREATE PROCEDURE GetLangText (RTFData Blob, Res Char(10) OUTPUT) FUNCTION GetLangText IN LIBRARY Quillbex;\n"
-    "CREATE PROCEDURE SetLangText (Text Memo, Res Memo OUTPUT) FUNCTION SetLangText IN LIBRARY Quillbex;\n";
+const std::string kDeclarations =
+    std::string(qb::schema::kGetLangTextDeclaration) + qb::schema::kSetLangTextDeclaration;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -265,9 +265,7 @@ TEST_F(LongTextsCliTest, TheConnectionTablesOutliveWhatTheClientDoesToItsTransac
       "SELECT text FROM #Langtext;\n"
       "EXECUTE PROCEDURE SetLangText('hello');\n"
       "SELECT text FROM #txdata;\n";
-  ASSERT_EQ(Run("CREATE PROCEDURE GetServerID (ServerID Char(38) OUTPUT) FUNCTION GetServerID IN LIBRARY Quillbex;")
-                .status,
-            0);
+  ASSERT_EQ(Run(qb::schema::kGetServerIdDeclaration).status, 0);
   const Outcome fresh = Run(check);
   ASSERT_EQ(fresh.err, "");
   ASSERT_EQ(fresh.results.size(), 5u);

@@ -3,7 +3,9 @@
 // with the small book's report worked out by hand.
 #include <gtest/gtest.h>
 
-#include "server/open_items_schema.h"
+#include "schema/client_tables.h"
+#include "schema/declarations.h"
+#include "schema/tables.h"
 #include "tests/procedures/open_items/small_book.h"
 #include "tests/server/cli_fixture.h"
 
@@ -15,8 +17,8 @@ class OpenItemsCliTest : public CliTest {
  protected:
   // The book, the report table and the declaration, on a new database.
   static std::string BookScript() {
-    return std::string(qb::server::kOpenItemsSchemaSql) + small_book::Script() + qb::server::kOp2RepSql +
-           qb::server::kGetOpDataDeclaration + "\n";
+    return qb::schema::OpenItemsTablesSql() + small_book::Script() + qb::schema::kOp2RepSql +
+           qb::schema::kGetOpDataDeclaration;
   }
   static std::string Select() { return "SELECT " + small_book::ReportRowSql() + " AS r FROM #OP2REP ORDER BY rowid;\n"; }
 };
@@ -48,10 +50,10 @@ TEST_F(OpenItemsCliTest, TheRowCountShowsInEveryFormat) {
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_TRUE(table.out.ends_with(" Anzahl\n--------\n(0 rows)\nEXECUTE PROCEDURE GetOpData: 1 row\n")) << table.out;
   // Each run is a new connection: it makes its own report table first.
-  Outcome json = Run(qb::server::kOp2RepSql + call, "--format json");
+  Outcome json = Run(qb::schema::kOp2RepSql + call, "--format json");
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_TRUE(json.out.ends_with("\n[]\n{\"changes\":1,\"status\":\"EXECUTE PROCEDURE GetOpData: 1 row\"}\n")) << json.out;
-  Outcome csv = Run(qb::server::kOp2RepSql + call, "--format csv");
+  Outcome csv = Run(qb::schema::kOp2RepSql + call, "--format csv");
   EXPECT_EQ(Lines(csv.out), (std::vector<std::string>{"Anzahl", "EXECUTE PROCEDURE GetOpData: 1 row"}));
 }
 
@@ -63,7 +65,7 @@ TEST_F(OpenItemsCliTest, BadInputIsReportedAndTheConnectionGoesOn) {
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '');\n"
                   "DROP TABLE #OP2REP;\n"
                   "EXECUTE PROCEDURE GetOpData('', '', '', '', '', '', '', '', '');\n" +
-                  qb::server::kOp2RepSql +
+                  qb::schema::kOp2RepSql +
                   // A party bound with an apostrophe and an umlaut sorts after every party: only the
                   // credits, which no bound holds back, remain.
                   "EXECUTE PROCEDURE GetOpData('', '', 'ä''x', '', '', '', '', '', '');\n"

@@ -5,20 +5,14 @@
 
 #include <algorithm>
 
+#include "schema/client_tables.h"
+#include "schema/declarations.h"
+#include "schema/tables.h"
 #include "tests/server/cli_fixture.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-constexpr char kDeclaration[] =
-    "CREATE PROCEDURE GetAufmassData (DOKNAME VarChar(60), Anzahl Integer OUTPUT) FUNCTION GetAufmassData IN "
-    "LIBRARY Quillbex;\n";
-constexpr char kMakeList[] =
-    "CREATE TABLE #KAUFMASS (AUFMID Char(8), NUMMER Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
-    "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, "
-    "ISABZUG Logical, NOTCALC Logical, POSNR Char(12), SORTID Integer, DOCLINEID Integer, BASISMENGE Double, "
-    "KPOSNR Char(18), ID Char(2), ME Char(6), XFLAGS Char(10), FLAECHE Char(40), NSORTID Integer);\n";
 
 // Three surveys A (AM1), B (AM2), C (AM3) of document A5000001, only B of variant S; a delivery
 // note (L) that refers to the document too; the document's position table in 1995\.
@@ -60,19 +54,7 @@ class QuantityListCliTest : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-    // The application's tables with their index tags, as the application creates them.
-    std::string schema = R"sql(
-CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), BETREFF Char(40),
-  GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8));
-CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID+BEZUGNAME+NAME);
-CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1));
-CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), NDOCLINEID Integer,
-  DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), XFLAGS Char(10));
-CREATE INDEX OLD_AUFMID ON AUFMPOS (AUFMID+STR(POSLINEID,10));
-CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, RAUMBID Integer,
-  RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, ISABZUG Logical,
-  NOTCALC Logical);
-CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40));
+    std::string schema = qb::schema::QuantityListTablesSql() + R"sql(
 CREATE TABLE [1995\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double);
 )sql";
     // Ten head records, then the positions from record 11 on.
@@ -89,7 +71,7 @@ CREATE TABLE [1995\A5000001.ADT] (POSNR Char(12), LINEID Integer, MENGE Double);
 const std::string k14(14, ' ');
 
 TEST_F(QuantityListCliTest, ListsTheLinesOfEverySurveyWithTheReferenceSurveysNumbering) {
-  Outcome o = Run(std::string(kData) + kDeclaration + kMakeList +
+  Outcome o = Run(std::string(kData) + qb::schema::kGetAufmassDataDeclaration + qb::schema::KAufmassSql() +
                   "INSERT INTO #KAUFMASS (AUFMID) VALUES ('OLD');\n"
                   "EXECUTE PROCEDURE GetAufmassData('A5000001');\n"
                   "SELECT * FROM #KAUFMASS;\n");
@@ -114,9 +96,9 @@ TEST_F(QuantityListCliTest, ListsTheLinesOfEverySurveyWithTheReferenceSurveysNum
 
 TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
   // One connection throughout: each failure is reported, the next statement runs.
-  Outcome o = Run(std::string(kData) + kDeclaration +
+  Outcome o = Run(std::string(kData) + qb::schema::kGetAufmassDataDeclaration +
                       // no #KAUFMASS yet
-                      "EXECUTE PROCEDURE GetAufmassData('A5000001');\n" + kMakeList +
+                      "EXECUTE PROCEDURE GetAufmassData('A5000001');\n" + qb::schema::KAufmassSql() +
                       "EXECUTE PROCEDURE GetAufmassData('Nirgends');\n"
                       "SELECT COUNT(*) AS n FROM #KAUFMASS;\n"
                       "EXECUTE PROCEDURE GetAufmassData('');\n"
@@ -150,14 +132,14 @@ TEST_F(QuantityListCliTest, BadInputGivesClearErrorsAndTheServerGoesOn) {
 // byte in the name reaches the client in the error's message; the next calls list as they should.
 TEST_F(QuantityListCliTest, OddInputGetsAClearErrorAndTheNextCallListsInFull) {
   auto with_width = [](const std::string& width) {
-    std::string list = kMakeList;
+    std::string list = qb::schema::KAufmassSql();
     const std::string column = "BEZEICH Char(40)";
     return list.replace(list.find(column), column.size(), "BEZEICH Char(" + width + ")");
   };
   const std::vector<std::string> widths = {"0", "4294967297", "99999999999999999999"};
-  std::string script = std::string(kData) + kDeclaration;
+  std::string script = std::string(kData) + qb::schema::kGetAufmassDataDeclaration;
   for (const auto& w : widths) script += with_width(w);
-  script += kMakeList + "EXECUTE PROCEDURE GetAufmassData('A\0B');\n"s +
+  script += qb::schema::KAufmassSql() + "EXECUTE PROCEDURE GetAufmassData('A\0B');\n"s +
             "EXECUTE PROCEDURE GetAufmassData('A5000001');\n"
             "SELECT BEZEICH FROM #KAUFMASS ORDER BY rowid;\n";
   Outcome o = Run(script);

@@ -9,7 +9,9 @@
 #include "platform/engine/handle_table.h"
 #include "platform/engine/sql_dialect.h"
 #include "platform/rtl/registry.h"
-#include "server/demo.h"
+#include "schema/client_tables.h"
+#include "schema/declarations.h"
+#include "schema/tables.h"
 #include "tests/server/server_fixture.h"
 
 using qb::server::ResultSet;
@@ -24,7 +26,8 @@ class QuillbexLibraryTest : public ServerTest {
   void SetUp() override {
     ServerTest::SetUp();
     auto session = server_->Connect();
-    for (const auto& statement : qb::engine::SplitStatements(qb::server::kQuillbexDeclarations)) session->Execute(statement);
+    for (const auto& statement : qb::engine::SplitStatements(qb::schema::DeclarationsSql()))
+      session->Execute(statement);
   }
   static std::string ServerId(qb::server::Session& session) {
     ResultSet rs = session.Execute("EXECUTE PROCEDURE GetServerID();");
@@ -85,13 +88,7 @@ TEST_F(QuillbexLibraryTest, SessionsCallConcurrently) {
   RegistryWriteValue(u"Software\\Velquist", u"TraceKey", u"{00000000-0000-4000-8000-000000000001}");
   // Survey tables without surveys: every call empties its connection's own list.
   auto setup = server_->Connect();
-  for (const char* sql :
-       {"CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), BEZUGID Char(8), BEZUGNAME Char(8))",
-        "CREATE INDEX SBEZUG ON DOKUMENTE (BEZUGID, BEZUGNAME, NAME)",
-        "CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))",
-        "CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, POSTYPE Char(2))",
-        "CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer)"})
-    setup->Execute(sql);
+  for (const auto& sql : qb::engine::SplitStatements(qb::schema::QuantityListTablesSql())) setup->Execute(sql);
   constexpr int kThreads = 6;
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
@@ -99,10 +96,10 @@ TEST_F(QuillbexLibraryTest, SessionsCallConcurrently) {
     threads.emplace_back([&, t] {
       try {
         auto session = server_->Connect();
-        session->Execute("CREATE TABLE #KAUFMASS (AUFMID Char(8))");
+        session->Execute(qb::schema::KAufmassSql());
         for (int n = 0; n < 15; ++n) {
           if (ServerId(*session) != "{00000000-0000-4000-8000-000000000001}") failures[size_t(t)] = "wrong server id";
-          session->Execute("INSERT INTO #KAUFMASS VALUES ('D" + std::to_string(t) + "')");
+          session->Execute("INSERT INTO #KAUFMASS (AUFMID) VALUES ('D" + std::to_string(t) + "')");
           ResultSet rs = session->Execute("EXECUTE PROCEDURE GetAufmassData('D" + std::to_string(t) + "')");
           if (rs.changes != 0 || !rs.rows.empty()) failures[size_t(t)] = "GetAufmassData listed rows";
           if (!session->Execute("SELECT * FROM #KAUFMASS").rows.empty()) failures[size_t(t)] = "list not emptied";

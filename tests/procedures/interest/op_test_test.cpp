@@ -5,7 +5,7 @@
 #include "host/call_frame.h"
 #include "platform/engine/sql_dialect.h"
 #include "procedures/interest/interest_arithmetic.h"
-#include "server/open_items_schema.h"
+#include "schema/tables.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -42,7 +42,7 @@ class OPTestTest : public StartedModuleTest {
  protected:
   void SetUp() override {
     StartedModuleTest::SetUp();
-    for (const auto& st : qb::engine::SplitStatements(qb::server::kOpenItemsSchemaSql)) Sql(st);
+    for (const auto& st : qb::engine::SplitStatements(qb::schema::OpenItemsTablesSql())) Sql(st);
     PrepareOutput("buchid Char(12), belegnr Char(20), Zinsen Double");
   }
 

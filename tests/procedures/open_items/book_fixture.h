@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/engine/sql_dialect.h"
-#include "server/open_items_schema.h"
+#include "schema/client_tables.h"
+#include "schema/tables.h"
 #include "tests/host/host_fixture.h"
 #include "tests/procedures/open_items/small_book.h"
 
@@ -16,8 +17,8 @@ class OpenItemsTest : public HostTest {
     HostTest::SetUp();
     client_ = &Connect();
     ASSERT_EQ(Start(1, *client_), 0u);
-    Script(qb::server::kOpenItemsSchemaSql);
-    Script(qb::server::kOp2RepSql);
+    Script(qb::schema::OpenItemsTablesSql());
+    Script(qb::schema::kOp2RepSql);
   }
 
   void Sql(const std::string& sql) { client_->conn->ExecuteUtf8(sql); }

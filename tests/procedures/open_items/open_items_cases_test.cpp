@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "schema/client_tables.h"
 #include "tests/procedures/open_items/book_fixture.h"
 
 namespace {
@@ -46,7 +47,7 @@ class OpenItemsCasesTest : public OpenItemsTest {
     SCOPED_TRACE(c.what);
     for (const char* table : {"OP", "OPBUCH", "DOKUMENTE"}) Sql(std::string("DELETE FROM ") + table);
     Sql("DROP TABLE #OP2REP");
-    std::string ddl = qb::server::kOp2RepSql;
+    std::string ddl = qb::schema::kOp2RepSql;
     if (c.report_change) {
       const std::string change = c.report_change;
       const size_t eq = change.find('=');

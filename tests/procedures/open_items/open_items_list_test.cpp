@@ -2,6 +2,7 @@
 // by hand, the filters, and the failures.
 #include <gtest/gtest.h>
 
+#include "schema/client_tables.h"
 #include "tests/procedures/open_items/book_fixture.h"
 #include "tests/procedures/open_items/small_book.h"
 
@@ -98,7 +99,7 @@ TEST_F(OpenItemsListTest, FailuresBecomeOneErrorRowAndKeepWhatWasPosted) {
 
   // A report table without GUTHABEN fails in the end step, after the walk posted its rows.
   Sql("DROP TABLE #OP2REP");
-  std::string ddl = qb::server::kOp2RepSql;
+  std::string ddl = qb::schema::kOp2RepSql;
   ddl.replace(ddl.find(",\n  GUTHABEN Double"), std::string(",\n  GUTHABEN Double").size(), "");
   Script(ddl);
   o = Call({});
@@ -119,7 +120,7 @@ TEST_F(OpenItemsListTest, FailuresBecomeOneErrorRowAndKeepWhatWasPosted) {
   ASSERT_EQ(o.errors.size(), 1u);
   EXPECT_NE(o.errors[0].find("SBELEGNR"), std::string::npos) << o.errors[0];
   Sql("DROP TABLE #OP2REP");
-  Script(qb::server::kOp2RepSql);
+  Script(qb::schema::kOp2RepSql);
   Sql("ALTER TABLE OP RENAME TO OP_ALT");
   o = Call({});
   EXPECT_EQ(o.errors, std::vector<std::string>{"7041:Tabelle nicht gefunden: OP"});

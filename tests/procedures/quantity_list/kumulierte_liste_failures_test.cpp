@@ -166,7 +166,7 @@ TEST_F(KumulierteListeFailuresTest, ARowTheTableRefusesIsLeftOutAndNotCounted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refused);
-    std::string columns = kKAufmassColumns;
+    std::string columns = qb::schema::kKAufmassColumns;
     columns.replace(columns.find(c.column), std::string(c.column).size(), c.refusing);
     Sql("DROP TABLE IF EXISTS #KAUFMASS");
     MakeKAufmass(columns);
@@ -178,7 +178,7 @@ TEST_F(KumulierteListeFailuresTest, ARowTheTableRefusesIsLeftOutAndNotCounted) {
 }
 
 TEST_F(KumulierteListeFailuresTest, AResultTableWithoutAColumnFailsNamingIt) {
-  std::string columns = kKAufmassColumns;
+  std::string columns = qb::schema::kKAufmassColumns;
   columns.erase(columns.find(", NSORTID Integer"));
   MakeKAufmass(columns);
   Survey("'AM1'", "'A5000001'");

@@ -8,6 +8,9 @@
 
 #include "host/call_frame.h"
 #include "platform/engine/catalog.h"
+#include "platform/engine/sql_dialect.h"
+#include "schema/client_tables.h"
+#include "schema/tables.h"
 #include "tests/host/host_fixture.h"
 
 class QuantityListTest : public StartedModuleTest {
@@ -19,33 +22,13 @@ class QuantityListTest : public StartedModuleTest {
     client_->conn->CreateIndexTag(table, tag);
   }
 
-  void MakeDokumente() {
-    Sql("CREATE TABLE DOKUMENTE (ID Char(1), NAME Char(8), PROJNAME Char(20), NUMMER Char(20), BETREFF Char(40), "
-        "GEDRUCKT Integer, DATUM Date, STATUS Integer, BEZUGID Char(8), BEZUGNAME Char(8))");
-    Tag("DOKUMENTE", "SBEZUG", "BEZUGID+BEZUGNAME+NAME");
+  void Script(const std::string& script) {
+    for (const auto& st : qb::engine::SplitStatements(script)) Sql(st);
   }
-  void MakeAufmPos() {
-    Sql("CREATE TABLE AUFMPOS (AUFMID Char(8), POSLINEID Integer, DOCPOSNR Char(12), POSTYPE Char(2), "
-        "NDOCLINEID Integer, DOCLINEID Integer, BESCHR Char(40), ZEIT Double, DATUM Date, ME Char(6), "
-        "XFLAGS Char(10))");
-    Tag("AUFMPOS", "OLD_AUFMID", "AUFMID+STR(POSLINEID,10)");
-  }
-  void MakeSchema() {
-    MakeDokumente();
-    Sql("CREATE TABLE Aufmass (AUFMID Char(8), SRCID Char(8), SRCNAME Char(8), VARIANT Char(1))");
-    MakeAufmPos();
-    Sql("CREATE TABLE AUFMPOSX (AUFMID Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, "
-        "RAUMBID Integer, RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, "
-        "ISABZUG Logical, NOTCALC Logical)");
-    Sql("CREATE TABLE config (SECTION_ID Char(20), PARAM_ID Char(20), VALUE Char(40))");
-  }
-  static constexpr const char* kKAufmassColumns =
-      "AUFMID Char(8), NUMMER Char(8), POSLINEID Integer, LINEID Integer, ABZUGID Integer, RAUMBID Integer, "
-      "RAUMLINEID Integer, BEZEICH Char(40), AUFMASS Char(60), ZRESULT Double, DATUM Date, ISABZUG Logical, "
-      "NOTCALC Logical, POSNR Char(12), SORTID Integer, DOCLINEID Integer, BASISMENGE Double, KPOSNR Char(18), "
-      "ID Char(2), ME Char(6), XFLAGS Char(10), FLAECHE Char(40), NSORTID Integer";
-  void MakeKAufmass(const std::string& columns = kKAufmassColumns) {
-    Sql("CREATE TABLE #KAUFMASS (" + columns + ")");
+  void MakeAufmPos() { Script(qb::schema::kAufmPosSql); }
+  void MakeSchema() { Script(qb::schema::QuantityListTablesSql()); }
+  void MakeKAufmass(const std::string& columns = qb::schema::kKAufmassColumns) {
+    Script(qb::schema::KAufmassSql(columns));
   }
   /// A source document's position table; `records` are "POSNR, LINEID, MENGE" value lists.
   void MakePositionTable(const std::string& name, const std::vector<std::string>& records) {
