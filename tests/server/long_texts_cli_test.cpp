@@ -11,6 +11,7 @@
 #include "platform/rtl/codepage.h"
 #include "schema/declarations.h"
 #include "tests/server/server_fixture.h"
+#include "tests/support/sql_literals.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ std::string Literal(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("''") : std::string(1, c);
   return q + "'";
-}
-
-std::string HexLiteral(const std::string& bytes) {
-  static const char* d = "0123456789ABCDEF";
-  std::string hex = "X'";
-  for (unsigned char c : bytes) {
-    hex += d[c >> 4];
-    hex += d[c & 15];
-  }
-  return hex + "'";
 }
 
 struct Outcome {

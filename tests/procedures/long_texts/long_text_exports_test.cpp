@@ -5,6 +5,7 @@
 
 #include "platform/engine/statement.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/sql_literals.h"
 
 namespace {
 
@@ -88,13 +89,7 @@ TEST_F(LongTextExportsTest, GetLangTextKeepsATextLongerThanItsColumnWhole) {
   std::string words;
   while (words.size() < 20000) words += "Wort " + std::to_string(words.size()) + " ";
   words.pop_back();  // the column reads back without trailing blanks
-  std::string hex;
-  for (unsigned char ch : "{\\rtf1 " + words + "}") {
-    static const char* d = "0123456789ABCDEF";
-    hex += d[ch >> 4];
-    hex += d[ch & 15];
-  }
-  ASSERT_EQ(CallGet("x'" + hex + "'"), 0u);
+  ASSERT_EQ(CallGet(HexLiteral("{\\rtf1 " + words + "}")), 0u);
   EXPECT_EQ(Langtext(), Rows{words});
 }
 
