@@ -166,7 +166,9 @@ bool TAdsExtendedTable::InternalPrior() {
   return Show(true);
 }
 
-bool TAdsExtendedTable::InternalRefresh() { return Show(cursor_->FetchQualified(row_.rowid, row_)); }
+bool TAdsExtendedTable::InternalRefresh() {
+  return Show(cursor_->Fetch(row_.rowid, row_, Cursor::Records::kQualified));
+}
 
 void TAdsExtendedTable::DeferReposition(std::optional<int64_t> rowid) {
   deferred_rowid_ = rowid;
@@ -177,7 +179,8 @@ void TAdsExtendedTable::SettleMove() { Reposition(deferred_rowid_); }
 
 void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
   // A record whose key lies outside the scope needs no query to be passed over.
-  if (rowid && !(*rowid == row_.rowid && cursor_->OutsideScope(row_)) && cursor_->FetchQualified(*rowid, row_)) {
+  if (rowid && !(*rowid == row_.rowid && cursor_->OutsideScope(row_)) &&
+      cursor_->Fetch(*rowid, row_, Cursor::Records::kQualified)) {
     row_qualified_ = true;
     SwapRecord(row_.values);
     SetBofEof(false, false);
@@ -193,7 +196,7 @@ void TAdsExtendedTable::Reposition(std::optional<int64_t> rowid) {
 void TAdsExtendedTable::AdsGotoRecord(int64_t record) {
   CheckBrowseMode();
   if (record <= 0) Raise(qb::engine::kErrRecordNotFound, "Ungültige Datensatznummer: " + std::to_string(record));
-  if (cursor_->Fetch(record, row_)) {
+  if (cursor_->Fetch(record, row_, Cursor::Records::kAll)) {
     row_qualified_ = false;
     SwapRecord(row_.values);
     SetBofEof(false, false);
@@ -251,7 +254,7 @@ void TAdsExtendedTable::InternalPost(bool inserting) {
   // The written record is in view, with what the table now holds (defaults, stored forms).
   bool as_bound = false;
   bool shown = inserting || !bound_.empty() ? cursor_->Write(inserting, row_.rowid, bound_, pending_, row_, as_bound)
-                                            : cursor_->Fetch(row_.rowid, row_);
+                                            : cursor_->Fetch(row_.rowid, row_, Cursor::Records::kAll);
   row_qualified_ = false;
   if (as_bound) SwapRecord(pending_);
   else if (shown) SwapRecord(row_.values);

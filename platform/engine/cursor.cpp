@@ -508,20 +508,15 @@ bool Cursor::Search(const CursorRow& from, bool forward, const std::string& cond
 bool Cursor::Next(const CursorRow& from, CursorRow& out) { return Step(from, Dir::kForward, out); }
 bool Cursor::Prior(const CursorRow& from, CursorRow& out) { return Step(from, Dir::kBackward, out); }
 
-bool Cursor::Fetch(int64_t rowid, CursorRow& out) {
-  Statement& st = Shaped(kFetchShape, [&] { return SelectFrom() + " WHERE rowid = :r"; });
-  BindNamed(st, ":r", rowid);
-  bool found = st.Step();
-  if (found) ReadRow(st, out);
-  st.Reset();
-  DropAhead();
-  return found;
-}
-
-bool Cursor::FetchQualified(int64_t rowid, CursorRow& out) {
-  Statement& st = Shaped(kQualifiedShape,
-                         [&] { return SelectFrom() + " WHERE rowid = :r AND " + Conditions(true, true, RangeEnds::kNone); });
-  BindConditions(st, true);
+bool Cursor::Fetch(int64_t rowid, CursorRow& out, Records records) {
+  const bool qualified = records == Records::kQualified;
+  Statement& st = qualified ? Shaped(kQualifiedShape,
+                                     [&] {
+                                       return SelectFrom() + " WHERE rowid = :r AND " +
+                                              Conditions(true, true, RangeEnds::kNone);
+                                     })
+                            : Shaped(kFetchShape, [&] { return SelectFrom() + " WHERE rowid = :r"; });
+  if (qualified) BindConditions(st, true);
   BindNamed(st, ":r", rowid);
   bool found = st.Step();
   if (found) ReadRow(st, out);
@@ -724,7 +719,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     written = sqlite3_changes64(Db()) > 0;
     int64_t id = insert ? sqlite3_last_insert_rowid(Db()) : rowid;
     st.Reset();
-    written = written && Fetch(id, out);
+    written = written && Fetch(id, out, Records::kAll);
   }
   st.Reset();
   DropAhead();

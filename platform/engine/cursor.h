@@ -97,12 +97,12 @@ class Cursor {
   bool Last(CursorRow& out);
   bool Next(const CursorRow& from, CursorRow& out);
   bool Prior(const CursorRow& from, CursorRow& out);
-  /// The record with that number, whatever the filter and scope; false when there is none.
-  bool Fetch(int64_t rowid, CursorRow& out);
+  /// Which records Fetch reads: any, or only one within the filter, scope and FOR condition.
+  enum class Records { kAll, kQualified };
+  /// The record with that number among `records`; false when there is none.
+  bool Fetch(int64_t rowid, CursorRow& out, Records records);
   /// Whether the record lies within the filter, scope and FOR condition.
   bool Qualifies(int64_t rowid);
-  /// The record with that number when it lies within the filter, scope and FOR condition.
-  bool FetchQualified(int64_t rowid, CursorRow& out);
   /// True only when the row, read in the current order, surely lies outside the scope.
   bool OutsideScope(const CursorRow& row) const;
   /// Writes a record: inserts `values[c]` for each c in `columns` (the rest take their

@@ -176,3 +176,24 @@ TEST_F(TableTest, FirstAfterSwitchingAScopeOnReadsTheTableOnceAndSeesWhatWasComm
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(Walk(*table_), Recs({7, 1, 4}));
 }
+
+// A new order keeps the record in view only when its tag's FOR condition admits it; the cursor
+// reads the record anew to know, whatever the order it was read in.
+TEST_F(TableTest, ANewOrderKeepsTheRecordInViewOnlyWhenItsTagAdmitsIt) {
+  table_->AdsCreateIndex(u"", u"AKTIVE", u"UPPER(NAME)", u"AKTIV", u"", 0);
+  struct Case {
+    int64_t standing_on;
+    int64_t shown;
+  } cases[] = {
+      {3, 3},  // Schulz is active: stays
+      {2, 1},  // Abel is not: the first active record in the new order, Meier
+      {5, 1},  // Abelt's AKTIV is NULL: not admitted either
+  };
+  for (const auto& c : cases) {
+    table_->SetIndexName(u"");
+    table_->AdsGotoRecord(c.standing_on);
+    table_->SetIndexName(u"AKTIVE");
+    EXPECT_EQ(table_->RecNo(), c.shown) << c.standing_on;
+    EXPECT_EQ(Walk(*table_), c.shown == 3 ? Recs({3, 6}) : Recs({1, 3, 6})) << c.standing_on;
+  }
+}

@@ -142,9 +142,9 @@ TEST_F(CursorLargeValues, FetchesSeeksScopesAndFiltersReadWhatPlainSqliteReads) 
   Cursor cursor(conn_, conn_->catalog().Table("L"));
   for (int64_t rowid = 1; rowid <= kRowCount; ++rowid) {
     CursorRow row;
-    ASSERT_TRUE(cursor.Fetch(rowid, row));
+    ASSERT_TRUE(cursor.Fetch(rowid, row, Cursor::Records::kAll));
     ExpectPlain(row);
-    ASSERT_TRUE(cursor.FetchQualified(rowid, row));
+    ASSERT_TRUE(cursor.Fetch(rowid, row, Cursor::Records::kQualified));
     ExpectPlain(row);
   }
   cursor.SetIndexOrder(conn_->catalog().Tags(cursor.table()).at(0));
@@ -184,7 +184,7 @@ TEST_F(CursorLargeValues, AWriteReadBackOrReadAnewHoldsTheLargeValue) {
     ASSERT_TRUE(cursor.Write(false, row.rowid, {0}, values, row, as_bound));
     EXPECT_EQ(row.values[0], values[0]);
     CursorRow again;
-    ASSERT_TRUE(cursor.Fetch(row.rowid, again));
+    ASSERT_TRUE(cursor.Fetch(row.rowid, again, Cursor::Records::kAll));
     EXPECT_EQ(again.values, row.values);
   }
 }

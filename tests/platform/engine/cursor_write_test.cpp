@@ -158,7 +158,7 @@ TEST(CursorWrite, WhicheverWayAWriteGoesTheRecordInViewIsTheRowTheTableHolds) {
       ASSERT_EQ(shown.size(), size_t(kColumnCount));
       EXPECT_EQ(shown[size_t(column)], plain);
       CursorRow held;
-      ASSERT_TRUE(cursor.Fetch(row.rowid, held));
+      ASSERT_TRUE(cursor.Fetch(row.rowid, held, Cursor::Records::kAll));
       EXPECT_EQ(held.values, shown);
     }
   }
