@@ -26,9 +26,6 @@ constexpr size_t kMaxFilterSet = 4096;
 void BindNamed(Statement& st, const char* name, int64_t value) {
   if (int i = st.ParamIndex(name)) st.BindInt(i, value);
 }
-void BindNamed(Statement& st, const char* name, const std::string& value) {
-  if (int i = st.ParamIndex(name)) st.BindText(i, value);
-}
 
 // Neither typeof nor length reads the bytes of a blob; length reads a text's. A CASE evaluates
 // only the branch it takes (an AND outside a condition evaluates both sides).
@@ -166,7 +163,9 @@ bool Cursor::CurrentSet() {
   FilterSet set;
   while (!set.too_large && st.Step()) {
     set.too_large = set.entries.size() == kMaxFilterSet;
-    if (!set.too_large) set.entries.emplace_back(tag_ ? st.ColumnText(1) : std::string(), st.ColumnInt(0));
+    if (set.too_large) break;
+    set.entries.emplace_back(std::string(), st.ColumnInt(0));
+    if (tag_) ReadKey(st, 1, set.entries.back().first);
   }
   st.Reset();
   set.cost = int64_t(set.entries.size()) + 1;
@@ -256,9 +255,26 @@ void Cursor::BindConditions(Statement& st, bool scope) const {
       if (int i = sqlite3_bind_parameter_index(st.get(), ":fhi")) st.BindText(i, *range_hi_);
   }
   if (!scope) return;
+  if (numeric_key_) {
+    if (lo_) st.BindDouble(st.ParamIndex(":lo"), xbase::NumericKeyValue(*lo_));
+    if (hi_) st.BindDouble(st.ParamIndex(":hi"), xbase::NumericKeyValue(*hi_));
+    return;
+  }
   // The ends stay as they are while the statement runs: a new scope comes only between runs.
   if (lo_) st.BindTextInPlace(st.ParamIndex(":lo"), *lo_);
   if (hi_) st.BindTextInPlace(st.ParamIndex(":hi"), *hi_);
+}
+
+void Cursor::ReadKey(Statement& st, int col, std::string& out) const {
+  if (numeric_key_) xbase::NumericKey(st.ColumnDouble(col), out);
+  else st.ColumnTextInto(col, out);
+}
+
+void Cursor::BindKey(Statement& st, const char* name, const std::string& key) const {
+  const int i = st.ParamIndex(name);
+  if (!i) return;
+  if (numeric_key_) st.BindDouble(i, xbase::NumericKeyValue(key));
+  else st.BindText(i, key);
 }
 
 Statement& Cursor::Prepared(const std::string& sql) {
@@ -350,7 +366,10 @@ std::string Cursor::OrderBy(Dir dir) const {
 
 void Cursor::ReadRow(Statement& st, CursorRow& row, bool large_apart) const {
   row.rowid = st.ColumnInt(0);
-  if (tag_) {
+  if (tag_ && numeric_key_) {
+    xbase::NumericKey(st.ColumnDouble(1), row.key);
+    row.key_is_text = true;
+  } else if (tag_) {
     row.key_is_text = st.ColumnTextInto(1, row.key) == SQLITE_TEXT;
   } else {
     row.key.clear();
@@ -469,7 +488,7 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
     Statement& key = Shaped(kKeyShape, [&] { return "SELECT " + key_sql_ + " FROM " + table_.SqlName() + " WHERE rowid = :r"; });
     BindNamed(key, ":r", from.rowid);
     bool there = key.Step();
-    if (there) written_key = key.ColumnText(0);
+    if (there) ReadKey(key, 0, written_key);
     key.Reset();
     if (!there) return Ends(dir, out);  // gone meanwhile: go on from the end of the order
   }
@@ -491,7 +510,7 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
                                    : Shaped(forward ? kStepFwd : kStepBack, [&] { return StepSql(dir, false, ""); });
     BindConditions(st, true);
     BindNamed(st, ":r", from.rowid);
-    if (tag_) BindNamed(st, ":k", from.key_known ? from.key : written_key);
+    if (tag_) BindKey(st, ":k", from.key_known ? from.key : written_key);
     BindNamed(st, ":n", batch_ - n);
     n += ReadRows(st, batch_ - n, size_t(n));
     if (n == batch_) break;
@@ -550,7 +569,7 @@ bool Cursor::Seek(const std::string& key_text, bool soft, CursorRow& out, bool& 
            OrderBy(Dir::kForward) + " LIMIT 1";
   });
   BindConditions(st, true);
-  BindNamed(st, ":s", descending_ ? k + kKeyMax : k);
+  BindKey(st, ":s", descending_ ? k + kKeyMax : k);
   ReadRows(st, 1);
   bool any = Deliver(Dir::kForward, false, out);
   found = any && out.key.compare(0, k.size(), k) == 0;

@@ -182,6 +182,10 @@ class Cursor {
   bool EndsFromSet(Dir dir, CursorRow& out);
   bool StepInSet(const CursorRow& from, const std::string& from_key, Dir dir, CursorRow& out);
   void BindConditions(Statement& st, bool scope) const;
+  // Numeric keys are REAL in SQL; the cursor keeps them as their NumericKey texts, which sort as
+  // the numbers do, and binds them as numbers again.
+  void ReadKey(Statement& st, int col, std::string& out) const;
+  void BindKey(Statement& st, const char* name, const std::string& key) const;
   using Binder = std::function<void(Statement&)>;
   /// The first row read goes to `out` (which hands its buffers over), the rest stay read ahead.
   bool Deliver(Dir dir, bool at_end, CursorRow& out);

@@ -222,7 +222,7 @@ int DatePart(double days, int which) {
 
 }  // namespace core
 
-std::string NumericKey(double n) {
+void NumericKey(double n, std::string& out) {
   n = core::Num(n);
   if (n == 0) n = 0;  // -0 keys as 0
   uint64_t bits = std::bit_cast<uint64_t>(n);
@@ -230,9 +230,24 @@ std::string NumericKey(double n) {
   // every bit so that larger magnitudes come first.
   bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out(kNumericKeyWidth, '0');
+  out.resize(kNumericKeyWidth);
   for (int i = kNumericKeyWidth - 1; i >= 0; --i, bits >>= 4) out[size_t(i)] = kHex[bits & 15];
+}
+
+std::string NumericKey(double n) {
+  std::string out;
+  NumericKey(n, out);
   return out;
+}
+
+double NumericKeyValue(std::string_view key) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < size_t(kNumericKeyWidth) && i < key.size(); ++i) {
+    const char c = key[i];
+    bits = bits << 4 | uint64_t(c >= 'A' ? c - 'A' + 10 : c - '0');
+  }
+  bits = (bits >> 63) ? bits & ~(uint64_t(1) << 63) : ~bits;
+  return std::bit_cast<double>(bits);
 }
 
 std::string NumericKey(std::u16string_view text) { return NumericKey(core::Val(text)); }

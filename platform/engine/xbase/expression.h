@@ -181,19 +181,23 @@ std::string ToSqlCondition(const Expression& e);
 /// SQLite value expression: character as padded TEXT, numeric REAL, date 'YYYY-MM-DD' or ''
 /// when empty, logical 0/1. Never NULL.
 std::string ToSqlValue(const Expression& e);
-/// Index key form, TEXT of KeyWidth() characters: character padded to its width (upper case
-/// for case-insensitive fields), date DTOS, logical "T"/"F", and a numeric expression NumericKey
-/// of its value, so that numeric keys order and seek by value (negatives and fractions
-/// included). STR inside a character key stays text. Deterministic, usable in CREATE INDEX.
+/// Index key form: TEXT of KeyWidth() characters for character (padded to its width, upper case
+/// for case-insensitive fields), date (DTOS) and logical ("T"/"F") keys; a numeric expression
+/// keys as its value, a REAL that is never NULL, which SQLite orders by value and stores whole
+/// numbers of compactly. STR inside a character key stays text. Deterministic, usable in CREATE
+/// INDEX.
 std::string ToSqlKey(const Expression& e);
 
-/// Width of NumericKey texts.
+/// Width of NumericKey texts, the width a numeric key counts as.
 inline constexpr int kNumericKeyWidth = 16;
-/// Key form of a number: 16 upper-case hexadecimal digits of its bits, reordered so that the
-/// texts sort as the numbers do; -0 is 0, NaN is 0.
+/// A number as a text that sorts as the numbers do: 16 upper-case hexadecimal digits of its
+/// bits, reordered; -0 is 0, NaN is 0. Code that keeps keys as texts keeps numeric keys so.
 std::string NumericKey(double n);
+void NumericKey(double n, std::string& out);
 /// A seek or scope text for a numeric key: the number VAL reads from it, in key form.
 std::string NumericKey(std::u16string_view text);
+/// The number of a NumericKey text (its first kNumericKeyWidth characters).
+double NumericKeyValue(std::string_view key);
 
 /// A text that a character field's value, padded to its width, starts with.
 struct FieldStart {
@@ -231,7 +235,7 @@ Value Evaluate(const Expression& e, const Record& rec);
 bool EvalLogical(const Expression& e, const Record& rec);
 /// Character as is; numeric as STR; date as DTOS; logical "T"/"F".
 String EvalString(const Expression& e, const Record& rec);
-/// The key form of ToSqlKey, computed on the record.
+/// The key of ToSqlKey computed on the record, as a text: a numeric key as its NumericKey.
 String EvalKey(const Expression& e, const Record& rec);
 
 /// A stored column value (or a ToSqlValue result) as a Value of that type: NULL is blanks / 0 /

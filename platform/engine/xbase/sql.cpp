@@ -415,7 +415,11 @@ std::string ToSqlKey(const Expression& e) {
     case XType::Logical:
       return Finish(e, (Tpl() << "CASE WHEN " << t.Gen(root) << " THEN 'T' ELSE 'F' END").Done(kPAtom));
     case XType::Numeric:
-      return Finish(e, Call("xb_nkey", {t.Num(root)}));
+      // A field's value is read as the number it holds; CAST gives the key REAL affinity, so
+      // that the index keeps whole numbers as integers.
+      return Finish(e, (Tpl() << "CAST(" << Call("ifnull", {root.kind == Kind::kField ? Atom(root.col.sql_ref) : t.Num(root), Atom("0.0")})
+                                << " AS REAL)")
+                           .Done(kPAtom));
     default: {
       Sql s = t.Gen(root);
       if (!(root.exact && root.width == width)) s = PadTo(s, width);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <set>
 
 #include "platform/engine/xbase/expression.h"
@@ -382,4 +383,65 @@ TEST_F(TableTest, NumericKeysOrderAndSeekByValue) {
   // STR inside a character key stays text: accounts descending, then the number's text.
   table_->SetIndexName(u"KONR");
   EXPECT_EQ(WalkAll(*table_), (Recs{9, 8, 7, 6, 3, 4, 1, 5, 2}));
+}
+
+// Numeric keys are numbers in the index and walk, seek and scope by their exact values: values
+// whose shortest texts agree (0.1 + 0.2 and 0.3), the smallest and largest magnitudes, whole
+// numbers beyond 2^53, an empty value and a text (both 0), each many times over, so that walks
+// cross from key to key inside and between batches read ahead.
+TEST_F(TableTest, NumericKeysKeepTheirExactValuesThroughWalksSeeksAndScopes) {
+  const char* values[] = {"0.1 + 0.2", "0.3",   "1e-300", "-1e-300", "0",    "NULL",   "'abc'",
+                          "9007199254740993", "9007199254740992.0", "1e300", "-1e300", "-0.25"};
+  sqlite3* db = conn_.Engine().db();
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE NUMS (N NUMERIC(20,4), D DOUBLE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  const int kCopies = 40;
+  for (int copy = 0; copy < kCopies; ++copy)
+    for (const char* v : values)
+      ASSERT_EQ(sqlite3_exec(db, (std::string("INSERT INTO NUMS VALUES (") + v + ", " + v + ")").c_str(), nullptr,
+                             nullptr, nullptr),
+                SQLITE_OK);
+  // The model: record numbers by value, then by number; the value as the table reads it.
+  std::vector<std::pair<double, int64_t>> model;
+  {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rowid, ifnull(CAST(N AS REAL), 0.0) FROM NUMS", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) model.emplace_back(sqlite3_column_double(st, 1), sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  std::sort(model.begin(), model.end());
+  Recs ascending;
+  for (const auto& m : model) ascending.push_back(m.second);
+  auto t = Open(u"NUMS");
+  t->AdsCreateIndex(u"", u"N", u"N", u"", u"", 0);
+  t->AdsCreateIndex(u"", u"ND", u"D * 1", u"", u"", optDESCENDING);
+  for (const char16_t* tag : {u"N", u"ND"}) {
+    SCOPED_TRACE(StringToUtf8(tag));
+    t->SetIndexName(tag);
+    const bool down = tag == String(u"ND");
+    const Recs forward = down ? Recs(ascending.rbegin(), ascending.rend()) : ascending;
+    EXPECT_EQ(WalkAll(*t), forward);
+    Recs backward;
+    for (t->Last(); !t->Bof(); t->Prior()) backward.push_back(t->RecNo());
+    EXPECT_EQ(backward, Recs(forward.rbegin(), forward.rend()));
+  }
+  t->SetIndexName(u"N");
+  // Each value seeks to its first record and scopes exactly its records (but those VAL cannot
+  // read back from a text: it takes no exponent).
+  for (size_t i = 0; i < model.size(); i += kCopies) {
+    const double value = model[i].first;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    if (std::strchr(text, 'e')) continue;
+    SCOPED_TRACE(text);
+    Recs same;
+    for (const auto& m : model)
+      if (m.first == value) same.push_back(m.second);
+    EXPECT_TRUE(t->AdsSeek(Utf8ToString(text), stHARD));
+    EXPECT_EQ(t->RecNo(), same.front());
+    t->SetScopeStart(Utf8ToString(text));
+    t->SetScopeEnd(Utf8ToString(text));
+    t->SetScoped(true);
+    EXPECT_EQ(WalkAll(*t), same);
+    t->SetScoped(false);
+  }
 }

@@ -293,3 +293,26 @@ TEST(Connection, AnIndexIsBuiltWithoutLosingTemporaryTablesAndWithinAnOpenTransa
     EXPECT_EQ(temp.ColumnInt(0), 3);
   }
 }
+
+// Numeric keys were texts (xb_nkey of the value) before they were numbers: such an index is made
+// anew on opening, and the walk in its order is by value as before.
+TEST(Connection, NumericIndexesOfTextKeysAreMadeAgainAsNumbers) {
+  TempDir dir;
+  const std::string path = dir.File("old.db");
+  {
+    auto conn = Connection::Open(path);
+    conn->Execute(u"CREATE TABLE t (N Numeric(10,2))");
+    conn->CreateIndexTag("t", IndexTag{"K", "N", "", false, "N"});
+    conn->Execute(u"INSERT INTO t VALUES (2.5), (-1), (10), (NULL)");
+    MutexLock lock(conn->mutex());
+    ExecScript(conn->db(), "DROP INDEX qbx_t_K; CREATE INDEX qbx_t_K ON \"t\" (xb_nkey(ifnull(CAST(\"N\" AS REAL), 0.0)))");
+  }
+  auto conn = Connection::Open(path);
+  Statement index = conn->Prepare(u"SELECT sql FROM sqlite_master WHERE name = 'qbx_t_K'");
+  ASSERT_TRUE(index.Step());
+  EXPECT_NE(index.ColumnText(0).find("(CAST(ifnull(\"N\", 0.0) AS REAL))"), std::string::npos) << index.ColumnText(0);
+  index.Reset();
+  Statement walk = conn->Prepare(u"SELECT group_concat(rowid) FROM t INDEXED BY qbx_t_K");
+  ASSERT_TRUE(walk.Step());
+  EXPECT_EQ(walk.ColumnText(0), "2,4,1,3");
+}

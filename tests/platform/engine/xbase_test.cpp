@@ -623,9 +623,14 @@ TEST_F(XbaseTest, KeyFormsAgreeAndSortLikeTheirText) {
       by_eval.emplace_back(key, id);
     }
     std::sort(by_eval.begin(), by_eval.end());
+    // A numeric key is its value in SQL, a REAL that orders by value; as a text, its NumericKey.
+    const bool numeric = e.Type() == XType::Numeric;
     std::vector<std::pair<String, int64_t>> by_sql;
-    Query("SELECT " + sql + ", rowid FROM t ORDER BY 1, 2", [&](sqlite3_stmt* st) {
-      by_sql.emplace_back(U(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), sqlite3_column_int64(st, 1));
+    Query("SELECT " + sql + ", rowid, typeof(" + sql + ") FROM t ORDER BY 1, 2", [&](sqlite3_stmt* st) {
+      EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), std::string(numeric ? "real" : "text"));
+      by_sql.emplace_back(numeric ? U(NumericKey(sqlite3_column_double(st, 0)))
+                                  : U(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                          sqlite3_column_int64(st, 1));
     });
     EXPECT_EQ(by_sql, by_eval) << sql;
   }
