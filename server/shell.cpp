@@ -150,7 +150,8 @@ int RunShell(Session& session, OutputFormat format) {
     }
     buffer.clear();
   }
-  if (!Trim(buffer).empty()) {
+  // Blanks and comments after the last statement are no statement.
+  if (qb::engine::SkipBlanksAndComments(buffer, 0) < buffer.size()) {
     ++failed;
     std::cerr << "Incomplete statement at end of input (missing ';'): " << Trim(buffer) << "\n";
   }

@@ -86,6 +86,16 @@ TEST_F(CliTest, AHostThatExitsWithTheLibraryLoadedExitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadFile(dir_.File("stderr"));
 }
 
+TEST_F(CliTest, ShellTakesACommentAfterTheLastStatementForNoStatement) {
+  Outcome ended = Quillbex("shell " + Quote(db_) + " --format csv", "SELECT 1 AS a;\n-- done\n/* really */\n");
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(ended.err, "");
+  Outcome open = Quillbex("shell " + Quote(db_) + " --format csv", "SELECT 1 AS a;\nSELECT 2 -- no end\n");
+  EXPECT_EQ(open.status, 1);
+  EXPECT_EQ(Lines(open.err),
+            std::vector<std::string>{"Incomplete statement at end of input (missing ';'): SELECT 2 -- no end"});
+}
+
 TEST_F(CliTest, ShellReadsStatementsAcrossLinesAndStopsAtQuit) {
   Outcome o = Quillbex("shell " + Quote(db_) + " --format json",
                        "CREATE TABLE t (a Char(5));\n"
