@@ -18,7 +18,7 @@ void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& 
   TField& field = aTable->FieldByName(Feld);  // a missing field fails before any conversion
   if (!converted.rtf || converted.font_name != FontName || converted.font_size != FontSize) {
     converted.rtf.reset();
-    converted.rtf = ConvertTextToRtfBytes(Text, FontName, float(FontSize), clBlack, false);
+    converted.rtf = long_texts::ConvertTextToRtfBytes(Text, FontName, float(FontSize), clBlack, false);
     converted.font_name = FontName;
     converted.font_size = FontSize;
   }

@@ -31,7 +31,9 @@ String ConvertTextToRTF(const String& aText, const String& sFont, float iHeight,
 /// The same on the caller's document, which is cleared first. A null document gives the empty text.
 String ConvertTextToRTF(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
                         TColor iColor, bool bBold);
+namespace long_texts {
 /// ConvertTextToRTF's RTF as the Windows-1252 bytes the document writes, before they are widened.
 std::string ConvertTextToRtfBytes(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold);
 std::string ConvertTextToRtfBytes(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
                                   TColor iColor, bool bBold);
+}  // namespace long_texts

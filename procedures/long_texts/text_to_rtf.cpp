@@ -5,23 +5,24 @@
 #include "procedures/long_texts/procs_wp4aep.h"
 
 String ConvertTextToRTF(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold) {
-  return AnsiToString(ConvertTextToRtfBytes(aText, sFont, iHeight, iColor, bBold));
+  return AnsiToString(long_texts::ConvertTextToRtfBytes(aText, sFont, iHeight, iColor, bBold));
 }
 
 String ConvertTextToRTF(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
                         TColor iColor, bool bBold) {
-  return AnsiToString(ConvertTextToRtfBytes(WpRt, aText, sFont, iHeight, iColor, bBold));
+  return AnsiToString(long_texts::ConvertTextToRtfBytes(WpRt, aText, sFont, iHeight, iColor, bBold));
 }
 
-std::string ConvertTextToRtfBytes(const String& aText, const String& sFont, float iHeight, TColor iColor, bool bBold) {
+std::string long_texts::ConvertTextToRtfBytes(const String& aText, const String& sFont, float iHeight, TColor iColor,
+                                              bool bBold) {
   if (aText.empty()) return std::string();
   auto WpRt = TWPCustomRtfEdit::CreateDynamic();
   WpRt->CheckHasBody();
   return ConvertTextToRtfBytes(WpRt.get(), aText, sFont, iHeight, iColor, bBold);
 }
 
-std::string ConvertTextToRtfBytes(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont, float iHeight,
-                                  TColor iColor, bool bBold) {
+std::string long_texts::ConvertTextToRtfBytes(TWPCustomRtfEdit* WpRt, const String& aText, const String& sFont,
+                                              float iHeight, TColor iColor, bool bBold) {
   // Trim(aText).empty() without a copy of the text
   const bool blank = std::all_of(aText.begin(), aText.end(), [](char16_t c) { return c <= u' '; });
   if (WpRt == nullptr || blank) return std::string();
