@@ -11,11 +11,18 @@
 
 namespace {
 
-// The text of the font table or the body, escaped; in names ';' would end the entry. Counts the
-// bytes first (kCount) so that the output is sized once, then writes them through a small buffer
-// that stays in the cache instead of growing the output a character at a time.
+enum class TextKind {
+  kFontName,  // ';' would end the entry
+  kBody,      // a document's text with its marks
+  kPlain,     // a plain text: CR LF, CR and LF each end a paragraph, as SetText makes them
+};
+
+// The text escaped as `kind` says. Counts the bytes first (kCount) so that the output is sized
+// once, then writes them through a small buffer that stays in the cache instead of growing the
+// output a character at a time.
 template <bool kCount>
-std::size_t Escape(std::u16string_view text, bool in_font_name, std::string* out) {
+std::size_t Escape(std::u16string_view text, TextKind kind, std::string* out) {
+  const bool in_font_name = kind == TextKind::kFontName;
   static constexpr char kDigits[] = "0123456789abcdef";
   constexpr std::size_t kBuffer = 4096;
   char buf[kBuffer + 32];  // room for the longest escape past the flush mark
@@ -28,7 +35,12 @@ std::size_t Escape(std::u16string_view text, bool in_font_name, std::string* out
       used += n;
     }
   };
-  for (const char16_t c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (kind == TextKind::kPlain && (c == u'\r' || c == u'\n')) {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      c = kParagraphEnd;
+    }
     if constexpr (!kCount) {
       if (used >= kBuffer) {
         out->append(buf, used);
@@ -69,11 +81,11 @@ int HalfPoints(float size) {
 
 }  // namespace
 
-std::string WriteRtf(const WpDocument& doc, WpRange range) {
-  range.end = std::min(range.end, doc.text.size());
-  range.begin = std::min(range.begin, range.end);
-  const auto runs = doc.RunsIn(range);
+namespace {
 
+// The RTF of runs of text: `escape` counts (kCount) or writes a run's text.
+template <class Escaper>
+std::string WriteRuns(const std::vector<std::pair<WpRange, WpCharAttr>>& runs, Escaper escape) {
   std::vector<String> fonts;
   std::vector<TColor> colors;
   auto index_of = [](auto& list, const auto& value) {
@@ -90,7 +102,7 @@ std::string WriteRtf(const WpDocument& doc, WpRange range) {
   std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\r\n{\\fonttbl";
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     head += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
-    Escape<false>(fonts[i], true, &head);
+    Escape<false>(fonts[i], TextKind::kFontName, &head);
     head += ";}";
   }
   head += "}\r\n{\\colortbl;";
@@ -111,17 +123,33 @@ std::string WriteRtf(const WpDocument& doc, WpRange range) {
     if (attr.style.Contains(TFontStyle::fsUnderline)) run += "\\ul";
     if (attr.style.Contains(TFontStyle::fsStrikeOut)) run += "\\strike";
     run += ' ';
-    size += run.size() + Escape<true>(std::u16string_view(doc.text).substr(r.begin, r.end - r.begin), false, nullptr);
+    size += run.size() + escape(r, static_cast<std::string*>(nullptr));
     run_heads.push_back(std::move(run));
   }
   std::string out;
   out.reserve(size);
   out += head;
   for (std::size_t k = 0; k < runs.size(); ++k) {
-    const WpRange r = runs[k].first;
     out += run_heads[k];
-    Escape<false>(std::u16string_view(doc.text).substr(r.begin, r.end - r.begin), false, &out);
+    escape(runs[k].first, &out);
   }
   out += '}';
   return out;
+}
+
+}  // namespace
+
+std::string WriteRtf(const WpDocument& doc, WpRange range) {
+  range.end = std::min(range.end, doc.text.size());
+  range.begin = std::min(range.begin, range.end);
+  return WriteRuns(doc.RunsIn(range), [&](WpRange r, std::string* out) {
+    const std::u16string_view text = std::u16string_view(doc.text).substr(r.begin, r.end - r.begin);
+    return out ? Escape<false>(text, TextKind::kBody, out) : Escape<true>(text, TextKind::kBody, nullptr);
+  });
+}
+
+std::string WriteRtfOfText(std::u16string_view text, const WpCharAttr& attr) {
+  return WriteRuns({{WpRange{0, text.size()}, attr}}, [&](WpRange, std::string* out) {
+    return out ? Escape<false>(text, TextKind::kPlain, out) : Escape<true>(text, TextKind::kPlain, nullptr);
+  });
 }

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/rtf/wp_document.h"
 
 std::string WriteRtf(const WpDocument& doc, WpRange range);
+/// WriteRtf of a document holding `text` as TWPCustomRtfEdit::SetText makes it (CR LF, CR and LF
+/// each end a paragraph), all of it in `attr`: the same RTF without building the document.
+std::string WriteRtfOfText(std::u16string_view text, const WpCharAttr& attr);

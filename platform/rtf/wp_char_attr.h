@@ -36,6 +36,10 @@ constexpr TFontStyles operator|(TFontStyle a, TFontStyle b) {
   return TFontStyles(a) | TFontStyles(b);
 }
 
+/// The size a document takes for `size` points: its magnitude within 0.5 to 1638 points.
+/// False for a size that is no number, which leaves a document's size as it was.
+bool DocumentFontSize(float size, float& points);
+
 struct WpCharAttr {
   String font_name = u"Times New Roman";
   float font_size = 12.0f;  // points

@@ -66,9 +66,15 @@ void TWPAbstractCharAttrInterface::SetFontName(const String& name) {
   edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_name = name; });
 }
 
+bool DocumentFontSize(float size, float& points) {
+  if (!std::isfinite(size)) return false;
+  points = std::clamp(std::fabs(size), 0.5f, 1638.0f);
+  return true;
+}
+
 void TWPAbstractCharAttrInterface::SetFontSize(float size) {
-  if (!std::isfinite(size)) return;
-  const float points = std::clamp(std::fabs(size), 0.5f, 1638.0f);
+  float points = 0;
+  if (!DocumentFontSize(size, points)) return;
   edit_.Doc().ChangeAttr(edit_.Selection(), [&](WpCharAttr& a) { a.font_size = points; });
 }
 

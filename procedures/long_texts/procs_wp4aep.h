@@ -1,6 +1,7 @@
 // Long texts between RTF and plain text, through a windowless word-processing document.
-// The text forms make a document of their own for each conversion and free it before they
-// return; the editor forms work on the document the caller passes and neither make nor free it.
+// The text forms answer what a document of their own would give (reading RTF or writing a plain
+// text needs none); the editor forms work on the document the caller passes and neither make nor
+// free it.
 // Results are 8-bit Windows-1252 text widened to String: plain text keeps only what that code
 // page holds, RTF carries everything else as Unicode escapes.
 #pragma once

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -170,6 +171,39 @@ TEST(ConvertTextToRtfTest, CharactersOutsideWindows1252TravelAsUnicodeEscapes) {
   edit->LoadFromString(rtf, u"RTF-novariables", false);
   EXPECT_EQ(edit->Document().text, text);
   EXPECT_EQ(GetTextFromRTF(rtf), u"? € ?");
+}
+
+// The text form writes the RTF without a document: it must be what a fresh document writes.
+TEST(ConvertTextToRtfTest, TheTextFormWritesWhatAFreshDocumentWrites) {
+  String long_text;
+  for (int i = 0; i < 3000; ++i) long_text += u"Zeile " + Utf8ToString(std::to_string(i)) + u" {\\} \u20ac\u0416\r\n";
+  const String texts[] = {
+      u"x", u" x ", u"a\rb\nc\r\nd\n\re", u"\r\n\r\nx\r", u"\n", u"\t\x01z\x1f",
+      u"it's {braced} and \\back\\slashed; € ä \u0081 \U0001F600 \uFFFF",
+      String(u"nul\0x", 5), long_text,
+  };
+  struct Attr {
+    const char16_t* font;
+    float size;
+    TColor color;
+    bool bold;
+  } attrs[] = {
+      {u"Tahoma", 10, clBlack, false},  {u"Courier New", 12.5f, 0x0000FF, true},
+      {u"A;b{c}\\ \u00e4\u0416", -7, TColor(0x80000005u), false},  {u"", 0.1f, 0x00FFFFFF, true},
+      {u"Arial", 5000, clBlack, false}, {u"Arial", std::nanf(""), clBlack, false},
+      {u"Arial", INFINITY, 0x10203, true},
+  };
+  for (const String& text : texts) {
+    for (const auto& a : attrs) {
+      SCOPED_TRACE(Utf8(text.substr(0, 30)) + " in " + Utf8(a.font) + " " + std::to_string(a.size));
+      auto edit = TWPCustomRtfEdit::CreateDynamic();
+      edit->CheckHasBody();
+      const std::string by_document =
+          long_texts::ConvertTextToRtfBytes(edit.get(), text, a.font, a.size, a.color, a.bold);
+      ASSERT_EQ(long_texts::ConvertTextToRtfBytes(text, a.font, a.size, a.color, a.bold), by_document);
+      ASSERT_EQ(ConvertTextToRTF(text, a.font, a.size, a.color, a.bold), AnsiToString(by_document));
+    }
+  }
 }
 
 TEST(ConvertTextToRtfTest, TheEditorFormClearsTheDocumentFirst) {
