@@ -34,6 +34,7 @@ class Tdm1 : public TDataModule {
     String font_name;
     int32_t font_size = 0;
     std::optional<std::string> rtf;
+    bool hand_over = false;  // the next field takes the RTF itself: no further field needs it
   };
   /// GetBlobFromText for one more field of the text `converted` was made of (or of a text not
   /// converted yet): the text is converted again only when the configured font or size differ.

@@ -150,6 +150,7 @@ uint32_t SetLangText(uint32_t ulConnectionID, uint64_t, uint32_t* pulNumRowsAffe
             txtable->TableName = u"#txdata";
             txtable->Open();
             txtable->Append();
+            converted.hand_over = true;
             dm.GetBlobFromText(txtable.get(), text, u"Text", converted);
             txtable->Post();
             txtable->Close();

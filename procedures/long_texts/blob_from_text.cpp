@@ -23,5 +23,8 @@ void Tdm1::GetBlobFromText(TAdsTable* aTable, const String& Text, const String& 
     converted.font_size = FontSize;
   }
   // The bytes as they are: SetAsString(ConvertTextToRTF(...)) without widening them first.
-  field.SetAsBytes(std::string(*converted.rtf));
+  if (!converted.hand_over) return field.SetAsBytes(std::string(*converted.rtf));
+  std::string rtf = std::move(*converted.rtf);
+  converted.rtf.reset();
+  field.SetAsBytes(std::move(rtf));
 }

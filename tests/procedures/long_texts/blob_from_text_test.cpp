@@ -65,6 +65,15 @@ TEST_F(BlobFromTextTest, EveryFieldHoldsTheRtfOfTheTextInTheFontConfiguredAtItsT
     SetFont("Arial", 14);
     module_->GetBlobFromText(table_.get(), text, u"M", converted);
     EXPECT_EQ(Held(u"M"), Expected(u"M", text, u"Arial", 14));
+    // Handed over, the RTF goes to the field; a later field converts the text again.
+    converted.hand_over = true;
+    module_->GetBlobFromText(table_.get(), text, u"B", converted);
+    EXPECT_EQ(Held(u"B"), Expected(u"B", text, u"Arial", 14));
+    EXPECT_FALSE(converted.rtf.has_value());
+    converted.hand_over = false;
+    module_->GetBlobFromText(table_.get(), text, u"C", converted);
+    EXPECT_EQ(Held(u"C"), Expected(u"C", text, u"Arial", 14));
+    EXPECT_EQ(Held(u"B"), Expected(u"B", text, u"Arial", 14));
     // The form without a kept RTF converts every time.
     SetFont("Courier", 9);
     module_->GetBlobFromText(table_.get(), text, u"M");
