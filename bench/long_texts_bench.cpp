@@ -113,9 +113,18 @@ void BM_GetTextFromRTF(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(GetTextFromRTF(rtf));
 }
 
+// Each benchmark runs on a session of its own. Its first call also grows the connection's
+// temporary tables to the size of the value, which later calls of that size find done: it runs
+// before the timed calls, so that every size is measured the way a connection calls again.
 void BM_GetLangText(benchmark::State& state) {
   HostSession session(DbPath());
   const std::string blob = Book(RtfName(state.range(0)));
+  auto call = [&] {
+    session.PrepareCallBound("RTFData Blob", blob, true, "Res Char(10)");
+    uint32_t rows = 0;
+    return GetLangText(session.id(), session.handle(), &rows) == 0;
+  };
+  if (!call()) state.SkipWithError("GetLangText failed");
   for (auto _ : state) {
     state.PauseTiming();
     session.PrepareCallBound("RTFData Blob", blob, true, "Res Char(10)");
@@ -130,6 +139,12 @@ void BM_GetLangText(benchmark::State& state) {
 void BM_SetLangText(benchmark::State& state) {
   HostSession session(DbPath());
   const std::string text = Book(TextName(state.range(0)));
+  auto call = [&] {
+    session.PrepareCallBound("Text Memo", text, false, "Res Memo");
+    uint32_t rows = 0;
+    return SetLangText(session.id(), session.handle(), &rows) == 0;
+  };
+  if (!call()) state.SkipWithError("SetLangText failed");
   for (auto _ : state) {
     state.PauseTiming();
     session.PrepareCallBound("Text Memo", text, false, "Res Memo");
