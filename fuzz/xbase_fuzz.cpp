@@ -162,8 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string sql = ToSqlKey(*e);
     size_t i = 0;
     RunSql("SELECT " + sql + " FROM t ORDER BY rowid", [&](sqlite3_stmt* st) {
-      const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      String key = Utf8ToString(k ? k : "");
+      // A numeric key is its value in SQL; as a text, its NumericKey.
+      String key;
+      if (e->Type() == XType::Numeric) {
+        key = Utf8ToString(NumericKey(sqlite3_column_double(st, 0)));
+      } else {
+        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        key = Utf8ToString(k ? k : "");
+      }
       if (bmp) Check(key == EvalKey(*e, fx.rows[i]), "SQL key differs from evaluation", sql);
       ++i;
     });
