@@ -88,7 +88,10 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, TempStore 
   }
   // Temporary tables live in memory. Set before the connection has any: setting it drops them.
   if (temp_store == kTempInMemory) ExecScript(db, "PRAGMA temp_store=MEMORY");
-  GuardConnection(db);
+  {
+    MutexLock lock(conn->mutex_);
+    GuardConnection(db, &conn->rollbacks_);
+  }
   sqlite3_update_hook(db, &Connection::OnUpdate, conn.get());
   sqlite3_rollback_hook(db, &Connection::OnRollback, conn.get());
   return conn;
@@ -106,11 +109,7 @@ void Connection::OnUpdate(void* self, int, const char* schema, const char* table
   c->table_changes_.push_back({temporary, table, 1});
 }
 
-void Connection::OnRollback(void* self) {
-  auto* c = static_cast<Connection*>(self);
-  ++c->epoch_;
-  ++c->rollbacks_;
-}
+void Connection::OnRollback(void* self) { ++static_cast<Connection*>(self)->rollbacks_; }
 
 Connection::TableVersion Connection::TableVersionOf(bool temporary, std::string_view table) {
   // SQLite counts the rows of every finished statement, triggers included, as the hook sees
@@ -120,10 +119,12 @@ Connection::TableVersion Connection::TableVersionOf(bool temporary, std::string_
     unhooked_ = unhooked;
     ++epoch_;
   }
+  // Both only grow: their sum stays only while neither moves.
+  const int64_t epoch = epoch_ + rollbacks_;
   for (const auto& t : table_changes_)
     if (t.temporary == temporary && ::strcasecmp(t.name.c_str(), std::string(table).c_str()) == 0)
-      return {epoch_, t.changes};
-  return {epoch_, 0};
+      return {epoch, t.changes};
+  return {epoch, 0};
 }
 
 void Connection::RemakeStaleIndexes() {

@@ -50,8 +50,9 @@ class Connection {
   void CreateIndexTag(const std::string& table, const IndexTag& tag);
   void DropIndexTag(const std::string& table, const std::string& tag);
 
-  /// Grows with every row this connection changes and with every rollback of a transaction
-  /// (which takes changes away or brings rows back); cursors compare it to drop read-ahead rows.
+  /// Grows with every row this connection changes and with every rollback, of a transaction or
+  /// to a savepoint (which takes changes away or brings rows back); cursors compare it to drop
+  /// read-ahead rows.
   int64_t ChangeCount() const REQUIRES(mutex_) { return sqlite3_total_changes64(db_) + rollbacks_; }
 
   /// What this connection has changed in one table, as far as its own writes go (other
@@ -102,8 +103,10 @@ class Connection {
 
   // Rows changed per table, counted by SQLite's update hook. The hook misses rows a table loses
   // at once (DELETE without WHERE) and rows a rollback brings back or takes away: those move
-  // the epoch, which stands for a change of every table. SQLite calls the hooks inside a step
-  // on the handle, so under the lock, which the analysis cannot see through SQLite.
+  // the epoch, which stands for a change of every table, as every rollback does. SQLite calls
+  // the hooks inside a step on the handle, so under the lock, which the analysis cannot see
+  // through SQLite. Rollbacks to a savepoint, which no hook reports, are counted under the lock
+  // too, by the authorizer and by Statement (see GuardConnection).
   static void OnUpdate(void* self, int op, const char* schema, const char* table, sqlite3_int64 rowid)
       NO_THREAD_SAFETY_ANALYSIS;
   static void OnRollback(void* self) NO_THREAD_SAFETY_ANALYSIS;
@@ -115,8 +118,8 @@ class Connection {
   std::vector<TableChanges> table_changes_ GUARDED_BY(mutex_);
   int64_t hooked_ GUARDED_BY(mutex_) = 0;    // rows the hook saw
   int64_t unhooked_ GUARDED_BY(mutex_) = 0;  // rows SQLite counted beyond them when last asked
-  int64_t epoch_ GUARDED_BY(mutex_) = 0;
-  int64_t rollbacks_ GUARDED_BY(mutex_) = 0;
+  int64_t epoch_ GUARDED_BY(mutex_) = 0;      // changes the hook missed
+  int64_t rollbacks_ GUARDED_BY(mutex_) = 0;  // of the transaction (the rollback hook) and to savepoints
 };
 
 }  // namespace qb::engine

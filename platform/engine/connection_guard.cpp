@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include "platform/engine/errors.h"
 
 namespace qb::engine {
@@ -9,6 +11,7 @@ namespace qb::engine {
 namespace {
 
 thread_local std::string t_refusal;
+thread_local int64_t* t_savepoint_rollback = nullptr;
 
 bool Named(const char* name, const char* what) { return name && ::strcasecmp(name, what) == 0; }
 
@@ -60,8 +63,18 @@ int AuthorizePragma(const char* name, const char* value, const char* schema) {
   return SQLITE_OK;
 }
 
-int Authorize(void*, int action, const char* arg1, const char* arg2, const char* arg3, const char*) {
+int Authorize(void* rollbacks, int action, const char* arg1, const char* arg2, const char* arg3, const char*) {
   switch (action) {
+    case SQLITE_SAVEPOINT:
+      // SQLite's rollback hook does not see a rollback to a savepoint, nor does its count of
+      // changed rows go back, so the connection counts these itself. Counting at the prepare
+      // is enough for sqlite3_exec, which runs the statement before anything else reads; the
+      // engine's Statement, which may run long after its prepare or again, counts each run.
+      if (Named(arg1, "ROLLBACK")) {
+        ++*static_cast<int64_t*>(rollbacks);
+        t_savepoint_rollback = static_cast<int64_t*>(rollbacks);
+      }
+      return SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
       return Deny("a statement works on its own database only; ATTACH and DETACH are not allowed");
@@ -85,14 +98,14 @@ void Config(sqlite3* db, int option, int value) {
 
 }  // namespace
 
-void GuardConnection(sqlite3* db) {
+void GuardConnection(sqlite3* db, int64_t* rollbacks) {
   Config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0);
   Config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0);
   Config(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
   // An unknown "name" is an error, never a text: [NAMEE] = 'NAMEE' must not match every row.
   Config(db, SQLITE_DBCONFIG_DQS_DML, 0);
   Config(db, SQLITE_DBCONFIG_DQS_DDL, 0);
-  sqlite3_set_authorizer(db, Authorize, nullptr);
+  sqlite3_set_authorizer(db, Authorize, rollbacks);
 }
 
 std::string TakeRefusal() {
@@ -100,5 +113,7 @@ std::string TakeRefusal() {
   why.swap(t_refusal);
   return why;
 }
+
+int64_t* TakeSavepointRollback() { return std::exchange(t_savepoint_rollback, nullptr); }
 
 }  // namespace qb::engine

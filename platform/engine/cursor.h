@@ -1,10 +1,11 @@
 // A live keyset cursor over one table: position = (key in the current order, record number).
 // Every move is an indexed query from the position, with the filter, the scope and the index's
 // FOR condition in its WHERE clause; no table is ever read whole. Rows are read ahead in
-// batches, and the batch is dropped as soon as the connection has written anything, so rows
-// written through another cursor of the connection are seen at the next move. A batch that
-// came back short also knows that the order ends after it. Statements are prepared once per
-// shape and reused; a scope's ends and a position are bound, not written into the SQL.
+// batches, and the batch is dropped as soon as the connection has written or rolled back
+// anything (to a savepoint too), so rows written through another cursor of the connection are
+// seen at the next move. A batch that came back short also knows that the order ends after it.
+// Statements are prepared once per shape and reused; a scope's ends and a position are bound,
+// not written into the SQL.
 //
 // Orders: natural (record numbers) or an index tag, ascending or descending. Keys are TEXT (the
 // tag's key form, see xbase/expression.h). Scope ends and seek texts are key texts: a scope

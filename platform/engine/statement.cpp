@@ -27,7 +27,9 @@ void RaiseSqlite(sqlite3* db, int rc, std::string_view context) {
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  TakeSavepointRollback();  // left by a statement prepared elsewhere (sqlite3_exec) or again
   int rc = sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt_, nullptr);
+  savepoint_rollbacks_ = TakeSavepointRollback();
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
@@ -37,12 +39,15 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
 
 std::optional<Statement> Statement::TryPrepare(sqlite3* db, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
+  TakeSavepointRollback();
   if (sqlite3_prepare_v2(db, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt);
     TakeRefusal();  // a refusal is reported by whoever prepares the statement again
     return std::nullopt;
   }
-  return Statement(db, stmt);
+  Statement prepared(db, stmt);
+  prepared.savepoint_rollbacks_ = TakeSavepointRollback();
+  return prepared;
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -60,7 +65,8 @@ Statement::Statement(Statement&& other) noexcept
       stmt_(other.stmt_),
       released_(other.released_),
       report_as_(other.report_as_),
-      params_(std::move(other.params_)) {
+      params_(std::move(other.params_)),
+      savepoint_rollbacks_(other.savepoint_rollbacks_) {
   other.stmt_ = nullptr;
 }
 
@@ -81,6 +87,10 @@ bool Statement::Step() {
   if (!stmt_) return false;  // an empty statement (only white space or a comment)
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
+  // Prepared once, the statement may run long after its prepare or many times: each run that
+  // went back to a savepoint counts once it has ended (a failed one too: counting once too
+  // often only drops rows read ahead).
+  if (savepoint_rollbacks_) ++*savepoint_rollbacks_;
   if (rc == SQLITE_DONE) return false;
   sqlite3_reset(stmt_);
   Fail(rc);

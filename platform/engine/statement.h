@@ -89,6 +89,9 @@ class Statement {
   bool released_ = false;
   std::string_view report_as_;
   mutable std::vector<std::pair<const char*, int>> params_;
+  // The connection's rollback count when the statement goes back to a savepoint, else null
+  // (the connection outlives its statements).
+  int64_t* savepoint_rollbacks_ = nullptr;
 };
 
 /// Runs one or more statements with no result rows; raises like Statement.

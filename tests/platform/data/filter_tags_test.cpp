@@ -13,6 +13,7 @@
 #include "platform/data/ads_table.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/record_walks.h"
+#include "tests/support/savepoint_rollbacks.h"
 
 namespace {
 
@@ -241,6 +242,45 @@ TEST_F(FilterTagsTest, RowsARollbackTakesAwayOrBringsBackAreMetAsByTheScannedFil
       const std::vector<int64_t> want = RecNosStepping(*q_, true);
       EXPECT_EQ(RecNosStepping(*p_, true), want);
       EXPECT_NE(std::find(want.begin(), want.end(), ahead[3]), want.end());
+    }
+  }
+}
+
+TEST_F(FilterTagsTest, RowsARollbackToASavepointTakesAwayOrBringsBackAreMetAsByATableOpenedAfterIt) {
+  // Between the writes and the rollback the walk moves on and reads ahead, and what a filter
+  // admits through a tag is read anew, as the writes left the table. The savepoint begins the
+  // transaction; each way goes back to it twice.
+  for (SavepointRollback::Way way : SavepointRollback::Ways()) {
+    for (const Order& o : {Order{u""}, Order{u"NRID"}, Order{u"NRDESC", u"    3", u"    7"}}) {
+      for (const char16_t* f : {u"", u"ID = 'AB'", u"ID = 'ABCDEF' .AND. SUB = 'X'"}) {
+        SCOPED_TRACE(std::string(SavepointRollback::Name(way)) + ", " + StringToUtf8(o.tag) +
+                     (o.scope_lo ? " scoped" : "") + " / " + StringToUtf8(f));
+        Apply(*p_, o, f);
+        const std::vector<int64_t> all = RecNosForward(*p_);
+        conn_.Execute(u"SAVEPOINT s");
+        SavepointRollback rollback(conn_, way, "s");
+        for (int round = 0; round < 2; ++round) {
+          p_->First();
+          p_->Next();
+          const std::vector<int64_t> ahead = RecNosPast(all, p_->RecNo(), true);
+          ASSERT_GE(ahead.size(), 6u);
+          // Two records ahead go and one joins the filter, then the walk reads on.
+          Both("DELETE FROM {T} WHERE rowid IN (" + std::to_string(ahead[3]) + ", " + std::to_string(ahead[5]) + ")");
+          Insert(u"ABCDEF", u"X", 5, u"ab");
+          p_->Next();
+          p_->Next();
+          const int64_t here = p_->RecNo();
+          rollback.Run();
+          auto fresh = OpenTable<TAdsTable>(u"P");
+          Apply(*fresh, o, f);
+          const std::vector<int64_t> want = RecNosForward(*fresh);
+          EXPECT_EQ(want, all);
+          EXPECT_EQ(RecNosStepping(*p_, true), RecNosPast(want, here, true));
+          EXPECT_EQ(RecNosForward(*p_), want);
+          EXPECT_EQ(RecNosBackward(*p_), want);
+        }
+        conn_.Execute(u"ROLLBACK");
+      }
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/data/ads_table.h"
 #include "tests/support/db_fixture.h"
 #include "tests/support/record_walks.h"
+#include "tests/support/savepoint_rollbacks.h"
 
 namespace {
 
@@ -375,24 +376,40 @@ TEST_F(FilteredWalkTest, ACharacterColumnDeclaredByAnotherClientKeepsNumbersItsA
 TEST_F(FilteredWalkTest, FirstAndLastReadAgainAfterARollbackSeeTheRowsItTookAway) {
   auto other = OpenTable<TAdsTable>(u"P");
   const Filter f = IdIs(u"ID = 'AB'", u"AB");
-  for (const Order& o : {Orders().front(), Orders().back()}) {  // an index order and natural order
-    SCOPED_TRACE(o.tag);
-    Apply(o, f);
-    const int64_t last_before = Expected(o, f).back();
-    table_->Last();
-    ASSERT_EQ(table_->RecNo(), last_before);
-    // A record after every other one joins the filter in a transaction, is read, and goes again.
-    conn_.Execute(u"BEGIN");
-    other->Append();
-    other->FieldByName(u"ID").SetAsString(u"AB_");
-    other->FieldByName(u"NR").SetAsInteger(10);
-    other->Post();
-    const int64_t added = other->RecNo();
-    table_->Last();
-    EXPECT_EQ(table_->RecNo(), added);
-    conn_.Execute(u"ROLLBACK");
-    table_->Last();
-    EXPECT_EQ(table_->RecNo(), last_before);
-    EXPECT_EQ(RecNosBackward(*table_), Expected(o, f));
+  // The whole transaction, or back to a savepoint inside it in every way, twice over.
+  std::vector<std::optional<SavepointRollback::Way>> undos = {std::nullopt};
+  for (SavepointRollback::Way way : SavepointRollback::Ways()) undos.push_back(way);
+  for (const auto& undo : undos) {
+    for (const Order& o : {Orders().front(), Orders().back()}) {  // an index order and natural order
+      SCOPED_TRACE(std::string(undo ? SavepointRollback::Name(*undo) : "ROLLBACK") + ", " + o.tag);
+      Apply(o, f);
+      const int64_t last_before = Expected(o, f).back();
+      table_->Last();
+      ASSERT_EQ(table_->RecNo(), last_before);
+      conn_.Execute(u"BEGIN");
+      std::optional<SavepointRollback> to_savepoint;
+      if (undo) {
+        conn_.Execute(u"SAVEPOINT s");
+        to_savepoint.emplace(conn_, *undo, "s");
+      }
+      for (int round = 0; round < (undo ? 2 : 1); ++round) {
+        // A record after every other one joins the filter, is read, and goes again.
+        other->Append();
+        other->FieldByName(u"ID").SetAsString(u"AB_");
+        other->FieldByName(u"NR").SetAsInteger(10);
+        other->Post();
+        const int64_t added = other->RecNo();
+        table_->Last();
+        EXPECT_EQ(table_->RecNo(), added);
+        if (undo)
+          to_savepoint->Run();
+        else
+          conn_.Execute(u"ROLLBACK");
+        table_->Last();
+        EXPECT_EQ(table_->RecNo(), last_before);
+        EXPECT_EQ(RecNosBackward(*table_), Expected(o, f));
+      }
+      if (undo) conn_.Execute(u"ROLLBACK");
+    }
   }
 }
