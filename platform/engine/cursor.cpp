@@ -653,6 +653,7 @@ void Cursor::ReadStoring() {
     if (cols.ColumnInt(6) != 0) continue;  // hidden and generated columns are not fields
     // A primary key column of type INTEGER takes the record number when omitted.
     storing_.push_back({AffinityOf(cols.ColumnText(2)), !cols.IsNull(4) || cols.ColumnInt(5) > 0});
+    defaults_ += storing_.back().has_default;
   }
   Statement trig(Db(), "SELECT 1 FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
                               "UNION ALL SELECT 1 FROM " + schema +
@@ -664,14 +665,21 @@ void Cursor::ReadStoring() {
 
 bool Cursor::StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values) {
   bool as_bound = !has_triggers_;
-  size_t k = 0;
-  for (size_t c = 0; c < table_.columns.size() && c < storing_.size(); ++c) {
-    bool bound = k < columns.size() && columns[k] == int(c);
-    if (bound) ++k;
+  size_t defaults_bound = 0;
+  for (int c : columns) {
+    if (size_t(c) >= storing_.size()) {
+      as_bound = false;
+      continue;
+    }
+    const Storing& s = storing_[size_t(c)];
+    defaults_bound += s.has_default;
+    FieldValue& v = values[size_t(c)];
+    if (v.kind == FieldValue::Kind::Text && s.affinity == 'T') continue;  // most columns, at once
     // Every bound value is brought to its stored form, also when the row is read back anyway.
-    if (bound ? !StoredAs(values[c], storing_[c].affinity) : storing_[c].has_default) as_bound = false;
+    if (!StoredAs(v, s.affinity)) as_bound = false;
   }
-  return as_bound;
+  // A column left out takes its default.
+  return as_bound && defaults_bound == defaults_;
 }
 
 bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, std::vector<FieldValue>& values,
@@ -712,8 +720,8 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
   }
   last_write_ = size_t(ws - writes_.data());
   Statement& st = *ws->st;
-  st.Rewind();  // every parameter is bound below
-  // The values outlive the statement's run: bound without a copy, unbound by the reset below.
+  // Every parameter is bound, without a copy: the values outlive the run. The statement keeps
+  // them after its reset below until they are bound anew; SQLite reads them only while it runs.
   for (size_t k = 0; k < columns.size(); ++k) st.BindValue(int(k) + 1, values[size_t(columns[k])], false);
   if (!insert) st.BindInt(int(columns.size()) + 1, rowid);
   bool written = true;
@@ -740,7 +748,7 @@ bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, 
     st.Reset();
     written = written && Fetch(id, out, Records::kAll);
   }
-  st.Reset();
+  st.Rewind();
   DropAhead();
   return written;
 }

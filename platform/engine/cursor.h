@@ -286,6 +286,7 @@ class Cursor {
   std::vector<WriteStatement> writes_;
   size_t last_write_ = 0;  // index in writes_ of the statement used last
   std::vector<Storing> storing_;  // read at the first insert
+  size_t defaults_ = 0;           // columns of storing_ with a default
   bool has_triggers_ = false;
 };
 

@@ -58,7 +58,6 @@ void Statement::Release() {
   released_ = true;
 }
 
-void Statement::CheckLive() const { assert(!released_ && "statement used after its owner let it go"); }
 
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_),
@@ -141,16 +140,18 @@ void Statement::BindBlob(int i, const void* data, size_t size) {
 void Statement::BindValue(int i, const FieldValue& v, bool copy) {
   CheckLive();
   auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
-  switch (v.kind) {
-    case FieldValue::Kind::Null: return BindNull(i);
-    case FieldValue::Kind::Integer: return BindInt(i, v.i);
-    case FieldValue::Kind::Real: return BindDouble(i, v.d);
-    case FieldValue::Kind::Text:
-      sqlite3_bind_text(stmt_, i, v.bytes.data(), int(v.bytes.size()), keep);
-      return;
-    case FieldValue::Kind::Blob:
-      sqlite3_bind_blob64(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(), v.bytes.size(), keep);
-      return;
+  // Tested in the order of their frequency in records: a branch each is better predicted than
+  // one jump by a table as the columns of a record take turns.
+  if (v.kind == FieldValue::Kind::Text) {
+    sqlite3_bind_text(stmt_, i, v.bytes.data(), int(v.bytes.size()), keep);
+  } else if (v.kind == FieldValue::Kind::Real) {
+    sqlite3_bind_double(stmt_, i, v.d);
+  } else if (v.kind == FieldValue::Kind::Integer) {
+    sqlite3_bind_int64(stmt_, i, v.i);
+  } else if (v.kind == FieldValue::Kind::Null) {
+    sqlite3_bind_null(stmt_, i);
+  } else {
+    sqlite3_bind_blob64(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(), v.bytes.size(), keep);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,7 +84,7 @@ class Statement {
  private:
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   [[noreturn]] void Fail(int rc) const;
-  void CheckLive() const;
+  void CheckLive() const { assert(!released_ && "statement used after its owner let it go"); }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   bool released_ = false;
