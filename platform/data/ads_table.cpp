@@ -247,10 +247,14 @@ int64_t TAdsExtendedTable::AdsGetRecordNum(TAdsFilterOption) const {
 // ---- writing
 
 void TAdsExtendedTable::InternalPost(bool inserting) {
-  const auto& info = cursor_->table();
-  bound_.clear();
-  for (size_t i = 0; i < info.columns.size(); ++i)
-    if (inserting ? !pending_[i].IsNull() : bool(modified_[i])) bound_.push_back(int(i));
+  const size_t n = cursor_->table().columns.size();
+  bound_.resize(n);
+  size_t k = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bound_[k] = int(i);
+    k += inserting ? !pending_[i].IsNull() : bool(modified_[i]);
+  }
+  bound_.resize(k);
   // The written record is in view, with what the table now holds (defaults, stored forms).
   bool as_bound = false;
   bool shown = inserting || !bound_.empty() ? cursor_->Write(inserting, row_.rowid, bound_, pending_, row_, as_bound)

@@ -67,6 +67,7 @@ void TDataSet::Close() {
   has_record_ = false;
   record_.clear();
   pending_.clear();
+  field_names_.clear();
   fields_.clear();
   SetBofEof(true, true);
 }
@@ -96,12 +97,14 @@ void TDataSet::SwapRecord(std::vector<FieldValue>& values) {
 }
 
 void TDataSet::ClearFields() {
+  field_names_.clear();
   fields_.clear();
   record_.clear();
 }
 
 void TDataSet::AddField(String name, qb::engine::ColumnType type) {
   fields_.push_back(std::make_unique<TField>(this, int(fields_.size()), std::move(name), type));
+  field_names_.push_back(fields_.back()->FieldName());
   record_.emplace_back();
 }
 
@@ -278,11 +281,10 @@ TField& TDataSet::Fields(int i) const {
 TField* TDataSet::FindField(std::u16string_view name) const {
   // Callers mostly spell the name as declared and read fields in the table's order: the exact
   // match is looked for first, starting after the field found last.
-  const size_t n = fields_.size();
+  const size_t n = field_names_.size();
   for (size_t k = 0, i = find_from_ < n ? find_from_ : 0; k < n; ++k, i = i + 1 < n ? i + 1 : 0) {
-    const String& f = fields_[i]->FieldName();
-    if (f.size() == name.size() && (f.empty() || f[0] == name[0]) && std::equal(f.begin(), f.end(), name.begin())) {
-      find_from_ = i + 1;
+    if (SameSpelling(field_names_[i], name)) {
+      find_from_ = i + 1 < n ? i + 1 : 0;
       return fields_[i].get();
     }
   }
@@ -291,7 +293,7 @@ TField* TDataSet::FindField(std::u16string_view name) const {
   return nullptr;
 }
 
-TField& TDataSet::FieldByName(std::u16string_view name) const {
+TField& TDataSet::FieldByNameSearched(std::u16string_view name) const {
   TField* f = FindField(name);
   if (!f) RaiseFieldNotFound(name);
   return *f;
@@ -318,10 +320,7 @@ void TDataSet::SetCurrentValue(int i, FieldValue value) {
   modified_[size_t(i)] = true;
 }
 
-FieldValue& TDataSet::EditValue(int i) {
+void TDataSet::RaiseNotEditing() const {
   CheckActive();
-  if (state_ != dsEdit && state_ != dsInsert)
-    throw EDatabaseError(MessagePrefix() + u"Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
-  modified_[size_t(i)] = true;
-  return pending_[size_t(i)];
+  throw EDatabaseError(MessagePrefix() + u"Datenmenge befindet sich nicht im Editier- oder Einfügemodus");
 }

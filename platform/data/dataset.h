@@ -2,6 +2,7 @@
 // the edit cycle. Subclasses supply the movement and the writes (TAdsTable, TAdsQuery).
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -53,7 +54,16 @@ class TDataSet : public TComponent {
   /// The field of that name (letter case ignored) or null; none on a closed data set.
   TField* FindField(std::u16string_view name) const;
   /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden" (see RaiseFieldNotFound).
-  TField& FieldByName(std::u16string_view name) const;
+  TField& FieldByName(std::u16string_view name) const {
+    // Fields are mostly read and written in the table's order: the one after the field found
+    // last, spelled as declared, is tried first.
+    const size_t i = find_from_;
+    if (i < field_names_.size() && SameSpelling(field_names_[i], name)) {
+      find_from_ = i + 1 < field_names_.size() ? i + 1 : 0;
+      return *fields_[i];
+    }
+    return FieldByNameSearched(name);
+  }
   /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden", prefixed with the data set's
   /// name, or with its table's name when it has none of its own.
   [[noreturn]] void RaiseFieldNotFound(std::u16string_view name) const;
@@ -65,7 +75,11 @@ class TDataSet : public TComponent {
   const FieldValue& CurrentValue(int i) const;
   void SetCurrentValue(int i, FieldValue value);
   /// Column i of the pending record, marked as written, for a setter to fill in place.
-  FieldValue& EditValue(int i);
+  FieldValue& EditValue(int i) {
+    if (state_ != dsEdit && state_ != dsInsert) RaiseNotEditing();
+    modified_[size_t(i)] = true;
+    return pending_[size_t(i)];
+  }
 
  protected:
   /// Builds the field list and positions nowhere; raises when the data set cannot open.
@@ -127,8 +141,15 @@ class TDataSet : public TComponent {
   std::vector<bool> modified_;
 
  private:
+  static bool SameSpelling(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  }
+  TField& FieldByNameSearched(std::u16string_view name) const;
+  [[noreturn]] void RaiseNotEditing() const;
+
   std::vector<std::unique_ptr<TField>> fields_;
-  mutable size_t find_from_ = 0;  // fields are mostly looked up in the table's order
+  std::vector<std::u16string_view> field_names_;  // the fields' names, side by side for the look-up
+  mutable size_t find_from_ = 0;  // fields are mostly looked up in the table's order, from the first again after the last
   void SettleNow();
 
   TDataSetState state_ = dsInactive;

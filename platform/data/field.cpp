@@ -38,6 +38,15 @@ std::string_view RtrimView(std::string_view s) {
   return s;
 }
 
+// Fills a pending value in place, as FieldValue::Int and FieldValue::Real make it: the value keeps
+// its text buffer for the next record.
+void PutNumber(FieldValue& v, FieldValue::Kind kind, int64_t i, double d) {
+  v.kind = kind;
+  v.i = i;
+  v.d = d;
+  v.bytes.clear();
+}
+
 String TimeText(TDateTime v) {
   int h, m, s, ms;
   DecodeTime(v, h, m, s, ms);
@@ -230,22 +239,30 @@ std::string_view TField::BytesView(std::string& scratch) const {
 }
 
 void TField::SetAsString(const String& s) {
-  switch (StorageOf(column_.type)) {
+  // Text into a text column, nearly every call: kept apart from the conversions to other types.
+  const Storage storage = StorageOf(column_.type);
+  if (storage == Storage::Text || storage == Storage::Memo) return PutText(s, storage == Storage::Text);
+  SetConvertedString(s, storage);
+}
+
+void TField::PutText(std::u16string_view text, bool fixed) {
+  if (fixed) {
+    if (column_.width > 0 && text.size() > size_t(column_.width)) text = text.substr(0, size_t(column_.width));
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  }
+  // Converted straight into the pending value, whose buffer is reused from record to record.
+  FieldValue& v = dataset_->EditValue(index_);
+  v.kind = FieldValue::Kind::Text;
+  v.i = 0;
+  v.d = 0;
+  AssignUtf8(v.bytes, text);
+}
+
+void TField::SetConvertedString(const String& s, Storage storage) {
+  switch (storage) {
     case Storage::Text:
-    case Storage::Memo: {
-      std::u16string_view text = s;
-      const bool fixed = StorageOf(column_.type) == Storage::Text;
-      if (fixed && column_.width > 0 && text.size() > size_t(column_.width)) text = text.substr(0, size_t(column_.width));
-      // Converted straight into the pending value, whose buffer is reused from record to record.
-      FieldValue& v = dataset_->EditValue(index_);
-      v.kind = FieldValue::Kind::Text;
-      v.i = 0;
-      v.d = 0;
-      AssignUtf8(v.bytes, text);
-      if (fixed)
-        while (!v.bytes.empty() && v.bytes.back() == ' ') v.bytes.pop_back();
-      return;
-    }
+    case Storage::Memo:
+      return PutText(s, storage == Storage::Text);
     case Storage::Blob:
       return SetValue(FieldValue::Blob(StringToAnsi(s)));
     case Storage::Logical:
@@ -275,8 +292,8 @@ void TField::SetAsString(const String& s) {
 
 void TField::SetAsInteger(int64_t value) {
   switch (StorageOf(column_.type)) {
-    case Storage::Integer: return SetValue(FieldValue::Int(value));
-    case Storage::Real: return SetValue(FieldValue::Real(double(value)));
+    case Storage::Integer: return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Integer, value, double(value));
+    case Storage::Real: return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Real, 0, double(value));
     case Storage::Logical: return SetValue(FieldValue::Int(value != 0));
     case Storage::Text:
     case Storage::Memo: return SetAsString(IntToStr(value));
@@ -286,8 +303,11 @@ void TField::SetAsInteger(int64_t value) {
 
 void TField::SetAsFloat(double value) {
   switch (StorageOf(column_.type)) {
-    case Storage::Integer: return SetValue(FieldValue::Int(int64_t(std::nearbyint(value))));
-    case Storage::Real: return SetValue(FieldValue::Real(value));
+    case Storage::Integer: {
+      const int64_t whole = int64_t(std::nearbyint(value));
+      return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Integer, whole, double(whole));
+    }
+    case Storage::Real: return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Real, 0, value);
     case Storage::Text:
     case Storage::Memo: return SetAsString(FloatToStr(value));
     case Storage::Date:
@@ -308,9 +328,16 @@ void TField::SetAsBoolean(bool value) {
 
 void TField::SetAsDateTime(TDateTime value) {
   switch (StorageOf(column_.type)) {
-    case Storage::Date:
+    case Storage::Date: {
       if (value == 0) return Clear();
-      return SetValue(FieldValue::Text(DateToIso(value)));
+      // Written straight into the pending value, whose buffer is reused from record to record.
+      FieldValue& v = dataset_->EditValue(index_);
+      v.kind = FieldValue::Kind::Text;
+      v.i = 0;
+      v.d = 0;
+      DateToIso(value, v.bytes);
+      return;
+    }
     case Storage::Timestamp:
       if (value == 0) return Clear();
       return SetValue(FieldValue::Text(DateTimeToIso(value)));

@@ -87,6 +87,9 @@ class TField {
 
  private:
   [[noreturn]] void CannotConvert(const char16_t* target) const;
+  /// Text into a text (fixed: character) column.
+  void PutText(std::u16string_view text, bool fixed);
+  void SetConvertedString(const String& s, qb::engine::Storage storage);
   TDataSet* dataset_;
   int index_;
   String name_;

@@ -51,20 +51,17 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
     year = month = day = 0;
     return;
   }
-  --d;
-  int64_t y400 = d / 146097;
-  d %= 146097;
-  int64_t y100 = std::min<int64_t>(d / 36524, 3);
-  d -= y100 * 36524;
-  int64_t y4 = d / 1461;
-  d %= 1461;
-  int64_t y1 = std::min<int64_t>(d / 365, 3);
-  d -= y1 * 365;
-  year = int(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
-  const int* months = kDaysInMonth[IsLeapYear(year)];
-  month = 1;
-  while (d >= months[month - 1]) d -= months[month++ - 1];
-  day = int(d) + 1;
+  // Days since 1 March of the year 0 of a calendar whose years begin in March, so that the leap
+  // day ends a year: 1 January 0001 is day 306.
+  const int64_t z = d + 305;
+  const int64_t era = z / 146097;
+  const int64_t doe = z - era * 146097;                                 // [0, 146096]
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                               // March = 0
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = int(yoe + era * 400 + (month <= 2));
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
@@ -95,13 +92,19 @@ void PutDigits(char* p, int value, int digits) {
 
 }  // namespace
 
-std::string DateToIso(TDateTime value) {
+void DateToIso(TDateTime value, std::string& out) {
   int y, m, d;
   DecodeDate(value, y, m, d);
-  std::string out = "0000-00-00";
-  PutDigits(&out[0], y, 4);
-  PutDigits(&out[5], m, 2);
-  PutDigits(&out[8], d, 2);
+  char iso[] = "0000-00-00";
+  PutDigits(&iso[0], y, 4);
+  PutDigits(&iso[5], m, 2);
+  PutDigits(&iso[8], d, 2);
+  out.assign(iso, 10);
+}
+
+std::string DateToIso(TDateTime value) {
+  std::string out;
+  DateToIso(value, out);
   return out;
 }
 

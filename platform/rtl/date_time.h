@@ -26,6 +26,8 @@ bool IsLeapYear(int year);
 
 /// "YYYY-MM-DD" (the engine's storage form of a date).
 std::string DateToIso(TDateTime value);
+/// The same into `out`, reusing its buffer.
+void DateToIso(TDateTime value, std::string& out);
 /// "YYYY-MM-DD HH:MM:SS.mmm".
 std::string DateTimeToIso(TDateTime value);
 /// Reads "YYYY-MM-DD", optionally followed by 'T' or ' ' and "HH:MM[:SS[.mmm]]"; empty on bad text.

@@ -193,7 +193,27 @@ void PutUtf8Text(std::string& out, size_t at, std::u16string_view s) {
 
 }  // namespace
 
-void AssignUtf8(std::string& out, std::u16string_view s) { PutUtf8Text<false>(out, 0, s); }
+void AssignUtf8(std::string& out, std::u16string_view s) {
+  // A short text of plain ASCII (most field values) is narrowed in one pass into the buffer it
+  // replaces; the sizing of the general writer would cost more than the copy.
+  constexpr size_t kShort = 64;
+  if (s.size() <= kShort) {
+    out.resize(s.size());
+    char* o = out.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= s.size(); i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+      const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < s.size() && s[i] < 0x80; ++i) o[i] = char(s[i]);
+    if (i == s.size()) return;
+  }
+  PutUtf8Text<false>(out, 0, s);
+}
 
 void AppendQuotedUtf8(std::string& out, std::u16string_view s) { PutUtf8Text<true>(out, out.size(), s); }
 

@@ -26,9 +26,11 @@ TEST(DateTime, DayNumbersFollowTheClassLibrary) {
 }
 
 TEST(DateTime, DecodeInvertsEncodeOverCenturies) {
-  for (int y : {1, 1600, 1899, 1900, 2000, 2024, 9999})
+  // Every day of leap and common years, century years among them, so that month and year ends
+  // are met.
+  for (int y : {1, 4, 100, 1600, 1899, 1900, 2000, 2023, 2024, 9999})
     for (int m = 1; m <= 12; ++m)
-      for (int d : {1, 28}) {
+      for (int d = 1; d <= 31 && TryEncodeDate(y, m, d); ++d) {
         int yy, mm, dd;
         DecodeDate(EncodeDate(y, m, d), yy, mm, dd);
         ASSERT_EQ(std::tie(yy, mm, dd), std::tie(y, m, d));
