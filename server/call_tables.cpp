@@ -28,19 +28,21 @@ bool IsBlob(const std::string& type) {
   return t && qb::engine::StorageOf(t->type) == qb::engine::Storage::Blob;
 }
 
-void Bind(qb::engine::Statement& st, int index, const Literal& arg, const ProcedureParam& param) {
+// Binds without copies (a document can be long): the argument and `ansi`, which holds a text
+// converted for a blob, must outlive the statement's run.
+void Bind(qb::engine::Statement& st, int index, const Literal& arg, const ProcedureParam& param, std::string& ansi) {
   switch (arg.kind) {
     case Literal::Kind::kNull: st.BindNull(index); break;
     case Literal::Kind::kInteger: st.BindInt(index, arg.integer); break;
     case Literal::Kind::kReal: st.BindDouble(index, arg.real); break;
-    case Literal::Kind::kBlob: st.BindBlob(index, arg.text.data(), arg.text.size()); break;
+    case Literal::Kind::kBlob: st.BindBlobInPlace(index, arg.text); break;
     case Literal::Kind::kText:
       if (IsBlob(param.type)) {
         // Blob texts of the system are Windows-1252 bytes.
-        std::string ansi = StringToAnsi(Utf8ToString(arg.text));
-        st.BindBlob(index, ansi.data(), ansi.size());
+        ansi = Utf8ToAnsi(arg.text);
+        st.BindBlobInPlace(index, ansi);
       } else {
-        st.BindText(index, arg.text);
+        st.BindTextInPlace(index, arg.text);
       }
       break;
   }
@@ -57,7 +59,8 @@ void CreateCallTables(qb::engine::Connection& conn, const ProcedureDecl& decl, c
     std::u16string sql = u"INSERT INTO __input VALUES (";
     for (size_t i = 0; i < inputs.size(); ++i) sql += i ? u", ?" : u"?";
     auto st = conn.Prepare(sql + u")");
-    for (size_t i = 0; i < inputs.size(); ++i) Bind(st, int(i + 1), args.at(i), *inputs[i]);
+    std::vector<std::string> converted(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) Bind(st, int(i + 1), args.at(i), *inputs[i], converted[i]);
     st.Run();
   }
   if (!outputs.empty()) conn.ExecuteUtf8("CREATE TEMP TABLE __output (" + ColumnList(outputs) + ")");

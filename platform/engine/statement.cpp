@@ -136,6 +136,10 @@ void Statement::BindBlob(int i, const void* data, size_t size) {
   CheckLive();
   sqlite3_bind_blob64(stmt_, i, size ? data : "", size, SQLITE_TRANSIENT);
 }
+void Statement::BindBlobInPlace(int i, std::string_view bytes) {
+  CheckLive();
+  sqlite3_bind_blob64(stmt_, i, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_STATIC);
+}
 
 void Statement::BindValue(int i, const FieldValue& v, bool copy) {
   CheckLive();

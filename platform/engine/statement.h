@@ -45,6 +45,8 @@ class Statement {
   /// Binds without a copy: the text must stay unchanged until the statement is reset.
   void BindTextInPlace(int index, std::string_view utf8);
   void BindBlob(int index, const void* data, size_t size);
+  /// Binds without a copy: the bytes must stay unchanged until the statement is reset.
+  void BindBlobInPlace(int index, std::string_view bytes);
   /// Binds a record value by its storage class; without `copy` the value must stay until the
   /// statement is reset.
   void BindValue(int index, const FieldValue& value, bool copy = true);

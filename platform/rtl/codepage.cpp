@@ -1,10 +1,12 @@
 #include "platform/rtl/codepage.h"
 
-#include "platform/rtl/chunked_append.h"
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/rtl/chunked_append.h"
 
 namespace {
 
@@ -122,5 +124,20 @@ std::string StringToAnsi(std::u16string_view text) {
     sink.Advance(k);
   }
   sink.Flush();
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());  // every byte gives at most one
+  // A piece at a time, each ending before an ASCII byte: no sequence, whole or malformed, goes on
+  // into one, so the pieces convert as the whole does.
+  constexpr std::size_t kPiece = 16 * 1024;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::size_t end = std::min(utf8.size(), at + kPiece);
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+    out += StringToAnsi(Utf8ToString(utf8.substr(at, end - at)));
+    at = end;
+  }
   return out;
 }

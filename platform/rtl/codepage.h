@@ -15,6 +15,8 @@ String AnsiToString(std::string_view ansi);
 /// UTF-16 to Windows-1252; characters outside the code page become kAnsiReplacement
 /// (a surrogate pair counts as one character).
 std::string StringToAnsi(std::u16string_view text);
+/// StringToAnsi(Utf8ToString(utf8)), without the UTF-16 text of the whole in between.
+std::string Utf8ToAnsi(std::string_view utf8);
 /// The Windows-1252 byte of one UTF-16 code unit, or -1 when the code page lacks it.
 int AnsiByteOf(char16_t ch);
 

@@ -71,20 +71,25 @@ TEST_F(SessionTest, ATextGivenToABlobParameterArrivesAsTheTextsCodePageBytes) {
   auto session = server_->Connect();
   session->Execute("CREATE PROCEDURE EchoBlob (Val Blob, Conn Integer OUTPUT, Got Blob OUTPUT) FUNCTION Echo IN LIBRARY Echo");
   struct Case {
-    const char* literal;
+    std::string literal;
     std::string bytes;  // Windows-1252
-  } cases[] = {
+  };
+  std::string long_literal = "'", long_bytes;
+  for (int i = 0; i < 5000; ++i) long_literal += "Stahltr\xC3\xA4ger \xE2\x82\xAC\xD0\x96 ", long_bytes += "Stahltr\xE4ger \x80? ";
+  const Case cases[] = {
       {"'Größe €'", "Gr\xF6\xDF" "e \x80"},
       {"'„Zitat“ – ‚ok‘'", "\x84Zitat\x93 \x96 \x82ok\x91"},
       {"'abc'", "abc"},
+      {"'Ж \xF0\x9F\x98\x80 x'", "? ? x"},  // one replacement per character outside the code page
+      {long_literal + "'", long_bytes},
       {"X'C3B6'", "\xC3\xB6"},  // bytes stay bytes
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.literal);
-    ResultSet rs = session->Execute(std::string("EXECUTE PROCEDURE EchoBlob(") + c.literal + ");");
+    SCOPED_TRACE(c.literal.substr(0, 40));
+    ResultSet rs = session->Execute("EXECUTE PROCEDURE EchoBlob(" + c.literal + ");");
     ASSERT_EQ(rs.rows.size(), 1u);
     EXPECT_EQ(rs.rows[0][1].kind, Cell::Kind::kBlob);
-    EXPECT_EQ(rs.rows[0][1].bytes, c.bytes);
+    EXPECT_TRUE(rs.rows[0][1].bytes == c.bytes);
   }
 }
 

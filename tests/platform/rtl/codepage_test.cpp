@@ -239,5 +239,24 @@ TEST(LongTexts, ConvertAsTheirPiecesDo) {
     String widened_bytes;
     for (char b : ansi_each) widened_bytes += AnsiToString(std::string_view(&b, 1));
     EXPECT_TRUE(AnsiToString(ansi_each) == widened_bytes);
+    EXPECT_TRUE(Utf8ToAnsi(utf8) == StringToAnsi(Utf8ToString(utf8)));
   }
+}
+
+// The UTF-8 of a text straight to its Windows-1252 bytes: what the two conversions give one after
+// the other, for every kind of sequence, whole or malformed, also where a long text is cut into
+// pieces (before ASCII bytes only, after runs of other bytes of every length).
+TEST(Utf8ToAnsi, IsTheTwoConversionsInOne) {
+  const std::string kinds[] = {"a", "\xC3\xB6", "\xE2\x82\xAC", "\xD0\x96", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x82",
+                               "\xFF", "\x80", "\xED\xA0\x80", "\xC0\xAF", std::string("\0", 1), "'"};
+  for (const auto& k : kinds) {
+    for (size_t run : {size_t(1), size_t(2), size_t(7), size_t(20000)}) {
+      std::string utf8;
+      for (size_t r = 0; r < run; ++r) utf8 += k;
+      for (const std::string& text : {utf8, "x" + utf8, utf8 + "y", std::string(16383, 'a') + utf8 + "z" + utf8}) {
+        ASSERT_EQ(Utf8ToAnsi(text), StringToAnsi(Utf8ToString(text))) << k << " x " << run;
+      }
+    }
+  }
+  EXPECT_EQ(Utf8ToAnsi("Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xD0\x96 \xF0\x9F\x98\x80"), "Gr\xF6\xDF" "e \x80 ? ?");
 }
