@@ -156,13 +156,13 @@ bool TAdsExtendedTable::InternalLast() { return Show(cursor_->Last(row_)); }
 
 bool TAdsExtendedTable::InternalNext() {
   if (!cursor_->Next(row_, next_)) return false;
-  std::swap(row_, next_);
+  swap(row_, next_);
   return Show(true);
 }
 
 bool TAdsExtendedTable::InternalPrior() {
   if (!cursor_->Prior(row_, next_)) return false;
-  std::swap(row_, next_);
+  swap(row_, next_);
   return Show(true);
 }
 
@@ -212,7 +212,7 @@ bool TAdsExtendedTable::AdsSeek(const String& key, TAdsSeekType type) {
   if (!cursor_->ActiveTag()) Raise(kErrMisuse, MessagePrefix() + u"Suchen ist ohne aktiven Index nicht möglich");
   bool found = false;
   if (cursor_->Seek(StringToUtf8(key.substr(0, 4082)), type == stSOFT, next_, found)) {
-    std::swap(row_, next_);
+    swap(row_, next_);
     row_qualified_ = true;
     SwapRecord(row_.values);
     SetBofEof(false, false);
@@ -232,7 +232,7 @@ bool TAdsExtendedTable::AdsLocate(const String& expression, bool forward) {
   if (!HasRecord()) return false;
   if (qb::xbase::EvalLogical(e, RecordView(*this, cursor_->table(), row_.rowid))) return true;
   if (!cursor_->Search(row_, forward, cond, next_)) return false;
-  std::swap(row_, next_);
+  swap(row_, next_);
   row_qualified_ = true;
   SwapRecord(row_.values);
   SetBofEof(false, false);

@@ -54,7 +54,8 @@ class TDataSet : public TComponent {
   /// The field of that name (letter case ignored) or null; none on a closed data set.
   TField* FindField(std::u16string_view name) const;
   /// Raises EDatabaseError "Das Feld '%s' wurde nicht gefunden" (see RaiseFieldNotFound).
-  TField& FieldByName(std::u16string_view name) const {
+  // Inline at every call, where the name is mostly a literal of known length.
+  [[gnu::always_inline]] TField& FieldByName(std::u16string_view name) const {
     // Fields are mostly read and written in the table's order: the one after the field found
     // last, spelled as declared, is tried first.
     const size_t i = find_from_;

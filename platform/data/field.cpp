@@ -92,7 +92,12 @@ FieldShape ShapeOf(const qb::engine::ColumnType& c) {
 }
 
 TField::TField(TDataSet* dataset, int index, String name, qb::engine::ColumnType column)
-    : dataset_(dataset), index_(index), name_(std::move(name)), column_(column), shape_(ShapeOf(column)) {}
+    : dataset_(dataset),
+      index_(index),
+      name_(std::move(name)),
+      column_(column),
+      shape_(ShapeOf(column)),
+      storage_(StorageOf(column.type)) {}
 
 const FieldValue& TField::Value() const { return dataset_->CurrentValue(index_); }
 
@@ -101,7 +106,7 @@ void TField::SetValue(FieldValue value) { dataset_->SetCurrentValue(index_, std:
 bool TField::IsNull() const {
   const FieldValue& v = Value();
   return v.IsNull() || ((v.kind == FieldValue::Kind::Text || v.kind == FieldValue::Kind::Blob) && v.bytes.empty() &&
-                        StorageOf(column_.type) != Storage::Text);
+                        storage_ != Storage::Text);
 }
 
 void TField::CannotConvert(const char16_t* target) const {
@@ -111,7 +116,7 @@ void TField::CannotConvert(const char16_t* target) const {
 String TField::AsString() const {
   const FieldValue& v = Value();
   if (v.IsNull()) return String();
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Text:
       if (v.kind == FieldValue::Kind::Text) return Utf8ToString(RtrimView(v.bytes));
       return v.kind == FieldValue::Kind::Blob ? AnsiToString(Rtrim(v.bytes)) : Utf8ToString(Rtrim(StringToUtf8(v.kind == FieldValue::Kind::Real ? FloatToStr(v.d) : IntToStr(v.i))));
@@ -142,7 +147,7 @@ String TField::AsString() const {
 int32_t TField::AsInteger() const {
   const FieldValue& v = Value();
   if (v.IsNull()) return 0;
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Integer:
     case Storage::Real: {
       double d = v.kind == FieldValue::Kind::Real ? std::nearbyint(v.d) : double(v.i);
@@ -165,7 +170,7 @@ int32_t TField::AsInteger() const {
 double TField::AsFloat() const {
   const FieldValue& v = Value();
   if (v.IsNull()) return 0;
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Integer:
     case Storage::Real:
       return v.kind == FieldValue::Kind::Real ? v.d : double(v.i);
@@ -184,7 +189,7 @@ double TField::AsFloat() const {
 bool TField::AsBoolean() const {
   const FieldValue& v = Value();
   if (v.IsNull()) return false;
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Logical:
       return (v.kind == FieldValue::Kind::Real ? v.d : double(v.i)) != 0;
     case Storage::Text:
@@ -204,7 +209,7 @@ bool TField::AsBoolean() const {
 TDateTime TField::AsDateTime() const {
   const FieldValue& v = Value();
   if (v.IsNull()) return 0;
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Date:
     case Storage::Timestamp: {
       if (v.kind != FieldValue::Kind::Text) return v.kind == FieldValue::Kind::Real ? v.d : double(v.i);
@@ -240,7 +245,7 @@ std::string_view TField::BytesView(std::string& scratch) const {
 
 void TField::SetAsString(const String& s) {
   // Text into a text column, nearly every call: kept apart from the conversions to other types.
-  const Storage storage = StorageOf(column_.type);
+  const Storage storage = storage_;
   if (storage == Storage::Text || storage == Storage::Memo) return PutText(s, storage == Storage::Text);
   SetConvertedString(s, storage);
 }
@@ -291,7 +296,7 @@ void TField::SetConvertedString(const String& s, Storage storage) {
 }
 
 void TField::SetAsInteger(int64_t value) {
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Integer: return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Integer, value, double(value));
     case Storage::Real: return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Real, 0, double(value));
     case Storage::Logical: return SetValue(FieldValue::Int(value != 0));
@@ -302,7 +307,7 @@ void TField::SetAsInteger(int64_t value) {
 }
 
 void TField::SetAsFloat(double value) {
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Integer: {
       const int64_t whole = int64_t(std::nearbyint(value));
       return PutNumber(dataset_->EditValue(index_), FieldValue::Kind::Integer, whole, double(whole));
@@ -318,7 +323,7 @@ void TField::SetAsFloat(double value) {
 }
 
 void TField::SetAsBoolean(bool value) {
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Logical: return SetValue(FieldValue::Int(value));
     case Storage::Text:
     case Storage::Memo: return SetAsString(value ? u"True" : u"False");
@@ -327,7 +332,7 @@ void TField::SetAsBoolean(bool value) {
 }
 
 void TField::SetAsDateTime(TDateTime value) {
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Date: {
       if (value == 0) return Clear();
       // Written straight into the pending value, whose buffer is reused from record to record.
@@ -350,7 +355,7 @@ void TField::SetAsDateTime(TDateTime value) {
 }
 
 void TField::SetAsBytes(const std::string& bytes) {
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Blob: return SetValue(FieldValue::Blob(bytes));
     case Storage::Text:
     case Storage::Memo: return SetAsString(AnsiToString(bytes));
@@ -359,7 +364,7 @@ void TField::SetAsBytes(const std::string& bytes) {
 }
 
 void TField::SetAsBytes(std::string&& bytes) {
-  const Storage storage = StorageOf(column_.type);
+  const Storage storage = storage_;
   if (storage == Storage::Blob) return SetValue(FieldValue::Blob(std::move(bytes)));
   if (storage != Storage::Memo || !IsAscii(bytes)) return SetAsBytes(bytes);
   FieldValue& v = dataset_->EditValue(index_);
@@ -373,7 +378,7 @@ void TField::Clear() { SetValue(FieldValue()); }
 
 Variant TField::AsVariant() const {
   if (IsNull()) return std::monostate();
-  switch (StorageOf(column_.type)) {
+  switch (storage_) {
     case Storage::Logical: return AsBoolean();
     case Storage::Integer: return int64_t(Value().kind == FieldValue::Kind::Real ? Value().d : Value().i);
     case Storage::Real: return AsFloat();

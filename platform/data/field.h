@@ -95,4 +95,5 @@ class TField {
   String name_;
   qb::engine::ColumnType column_;
   FieldShape shape_;
+  qb::engine::Storage storage_;
 };

@@ -403,7 +403,7 @@ bool Cursor::Deliver(Dir dir, bool at_end, CursorRow& out) {
     DropAhead();
     return false;
   }
-  std::swap(out, ahead_[0]);
+  swap(out, ahead_[0]);
   ahead_next_ = 1;
   ahead_end_ = at_end;
   ahead_dir_ = dir;
@@ -476,7 +476,7 @@ bool Cursor::Step(const CursorRow& from, Dir dir, CursorRow& out, const std::str
   ++set_moves_;
   if (extra.empty() && ahead_dir_ == dir && ahead_anchor_ == from.rowid && ahead_changes_ == Changes()) {
     if (ahead_next_ < ahead_count_) {
-      std::swap(out, ahead_[ahead_next_++]);
+      swap(out, ahead_[ahead_next_++]);
       ahead_anchor_ = out.rowid;
       return true;
     }
@@ -631,14 +631,21 @@ bool StoredAs(FieldValue& v, char affinity) {
     case FieldValue::Kind::Blob: return true;
     case FieldValue::Kind::Text: return affinity == 'T' || affinity == 'B' || !MayBecomeNumber(v.bytes);
     case FieldValue::Kind::Integer:
-      if (affinity == 'R') v = FieldValue::Real(double(v.i));
+      if (affinity == 'R') {
+        v.kind = FieldValue::Kind::Real;  // in place, as FieldValue::Real makes it
+        v.d = double(v.i);
+        v.i = 0;
+      }
       return affinity != 'T';
     case FieldValue::Kind::Real:
       // NaN is stored as NULL. SQLite makes a whole real an integer only strictly between -2^63
       // and 2^63: both ends stay real.
       if (std::isnan(v.d) || affinity == 'T') return false;
-      if ((affinity == 'I' || affinity == 'N') && std::trunc(v.d) == v.d && v.d > -0x1p63 && v.d < 0x1p63)
-        v = FieldValue::Int(int64_t(v.d));
+      if ((affinity == 'I' || affinity == 'N') && std::trunc(v.d) == v.d && v.d > -0x1p63 && v.d < 0x1p63) {
+        v.kind = FieldValue::Kind::Integer;  // in place, as FieldValue::Int makes it
+        v.i = int64_t(v.d);
+        v.d = double(v.i);
+      }
       return true;
   }
   return false;
@@ -663,20 +670,27 @@ void Cursor::ReadStoring() {
   if (storing_.size() != table_.columns.size()) has_triggers_ = true;  // the table changed: read back
 }
 
-bool Cursor::StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values) {
+bool Cursor::StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values, Statement* bind) {
   bool as_bound = !has_triggers_;
   size_t defaults_bound = 0;
+  int param = 0;
+  // Held here: the binds call into SQLite, after which members would be read again.
+  const Storing* const storing = storing_.data();
+  const size_t stored = storing_.size();
+  FieldValue* const value = values.data();
   for (int c : columns) {
-    if (size_t(c) >= storing_.size()) {
+    ++param;
+    if (size_t(c) >= stored) {
       as_bound = false;
       continue;
     }
-    const Storing& s = storing_[size_t(c)];
+    const Storing& s = storing[c];
     defaults_bound += s.has_default;
-    FieldValue& v = values[size_t(c)];
-    if (v.kind == FieldValue::Kind::Text && s.affinity == 'T') continue;  // most columns, at once
-    // Every bound value is brought to its stored form, also when the row is read back anyway.
-    if (!StoredAs(v, s.affinity)) as_bound = false;
+    FieldValue& v = value[c];
+    // Every bound value is brought to its stored form, also when the row is read back anyway;
+    // a text under text affinity, most columns, at once.
+    if (!(v.kind == FieldValue::Kind::Text && s.affinity == 'T') && !StoredAs(v, s.affinity)) as_bound = false;
+    if (bind) bind->BindValue(param, v, false);
   }
   // A column left out takes its default.
   return as_bound && defaults_bound == defaults_;
@@ -685,6 +699,22 @@ bool Cursor::StoredAsBound(const std::vector<int>& columns, std::vector<FieldVal
 bool Cursor::Write(bool insert, int64_t rowid, const std::vector<int>& columns, std::vector<FieldValue>& values,
                    CursorRow& out, bool& as_bound) {
   if (storing_.empty() && !table_.columns.empty()) ReadStoring();
+  // A run of inserts mostly writes the columns of the one before, stored as bound: its statement
+  // is bound while the values are checked, in one pass.
+  if (insert && last_write_ < writes_.size()) {
+    WriteStatement& w = writes_[last_write_];
+    if (w.insert && !w.returning && w.columns == columns && StoredAsBound(columns, values, w.st.get())) {
+      as_bound = true;
+      w.st->Run();
+      out.rowid = sqlite3_last_insert_rowid(Db());
+      out.key.clear();
+      out.key_is_text = false;
+      out.key_known = !tag_;
+      w.st->Rewind();
+      DropAhead();
+      return true;
+    }
+  }
   as_bound = StoredAsBound(columns, values) && insert;
   // RETURNING shows the row before AFTER triggers ran: with triggers the row is read anew.
   const bool returning = !as_bound && !has_triggers_;

@@ -69,6 +69,16 @@ struct CursorRow {
   bool key_is_text = false;  // the key compares as text (byte by byte)
   bool key_known = true;     // false after a write that did not read the row back
   std::vector<FieldValue> values;
+
+  /// Member by member: rows change hands at every move, and a swap through a temporary would
+  /// move each buffer three times.
+  friend void swap(CursorRow& a, CursorRow& b) noexcept {
+    std::swap(a.rowid, b.rowid);
+    a.key.swap(b.key);
+    std::swap(a.key_is_text, b.key_is_text);
+    std::swap(a.key_known, b.key_known);
+    a.values.swap(b.values);
+  }
 };
 
 class Cursor {
@@ -150,7 +160,9 @@ class Cursor {
     bool has_default;
   };
   void ReadStoring();
-  bool StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values);
+  /// Whether the insert of `values[c]` for each c in `columns` is stored as bound; binds them to
+  /// `bind` (an insert of those columns) on the way.
+  bool StoredAsBound(const std::vector<int>& columns, std::vector<FieldValue>& values, Statement* bind = nullptr);
   void DropAhead() {
     ahead_next_ = ahead_count_ = 0;
     ahead_end_ = false;

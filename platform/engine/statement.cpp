@@ -141,23 +141,6 @@ void Statement::BindBlobInPlace(int i, std::string_view bytes) {
   sqlite3_bind_blob64(stmt_, i, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_STATIC);
 }
 
-void Statement::BindValue(int i, const FieldValue& v, bool copy) {
-  CheckLive();
-  auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
-  // Tested in the order of their frequency in records: a branch each is better predicted than
-  // one jump by a table as the columns of a record take turns.
-  if (v.kind == FieldValue::Kind::Text) {
-    sqlite3_bind_text(stmt_, i, v.bytes.data(), int(v.bytes.size()), keep);
-  } else if (v.kind == FieldValue::Kind::Real) {
-    sqlite3_bind_double(stmt_, i, v.d);
-  } else if (v.kind == FieldValue::Kind::Integer) {
-    sqlite3_bind_int64(stmt_, i, v.i);
-  } else if (v.kind == FieldValue::Kind::Null) {
-    sqlite3_bind_null(stmt_, i);
-  } else {
-    sqlite3_bind_blob64(stmt_, i, v.bytes.empty() ? "" : v.bytes.data(), v.bytes.size(), keep);
-  }
-}
 
 FieldValue Statement::ColumnValue(int c) const {
   switch (ColumnType(c)) {

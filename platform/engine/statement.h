@@ -49,7 +49,24 @@ class Statement {
   void BindBlobInPlace(int index, std::string_view bytes);
   /// Binds a record value by its storage class; without `copy` the value must stay until the
   /// statement is reset.
-  void BindValue(int index, const FieldValue& value, bool copy = true);
+  void BindValue(int index, const FieldValue& value, bool copy = true) {
+    CheckLive();
+    auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
+    // Tested in the order of their frequency in records: a branch each is better predicted than
+    // one jump by a table as the columns of a record take turns.
+    const FieldValue& v = value;
+    if (v.kind == FieldValue::Kind::Text) {
+      sqlite3_bind_text(stmt_, index, v.bytes.data(), int(v.bytes.size()), keep);
+    } else if (v.kind == FieldValue::Kind::Real) {
+      sqlite3_bind_double(stmt_, index, v.d);
+    } else if (v.kind == FieldValue::Kind::Integer) {
+      sqlite3_bind_int64(stmt_, index, v.i);
+    } else if (v.kind == FieldValue::Kind::Null) {
+      sqlite3_bind_null(stmt_, index);
+    } else {
+      sqlite3_bind_blob64(stmt_, index, v.bytes.empty() ? "" : v.bytes.data(), v.bytes.size(), keep);
+    }
+  }
 
   /// The index of a named parameter, 0 when the statement has none of that name. `name` is a
   /// literal: looked up once per statement and remembered by its address.

@@ -95,11 +95,14 @@ void PutDigits(char* p, int value, int digits) {
 void DateToIso(TDateTime value, std::string& out) {
   int y, m, d;
   DecodeDate(value, y, m, d);
-  char iso[] = "0000-00-00";
-  PutDigits(&iso[0], y, 4);
-  PutDigits(&iso[5], m, 2);
-  PutDigits(&iso[8], d, 2);
-  out.assign(iso, 10);
+  // Written in place: the buffer mostly held a date before.
+  if (out.size() != 10) out.assign("0000-00-00");
+  char* p = out.data();
+  PutDigits(p, y, 4);
+  p[4] = '-';
+  PutDigits(p + 5, m, 2);
+  p[7] = '-';
+  PutDigits(p + 8, d, 2);
 }
 
 std::string DateToIso(TDateTime value) {
