@@ -87,7 +87,11 @@ std::shared_ptr<Connection> Connection::Open(const std::string& path, TempStore 
     }
   }
   // Temporary tables live in memory. Set before the connection has any: setting it drops them.
-  if (temp_store == kTempInMemory) ExecScript(db, "PRAGMA temp_store=MEMORY");
+  // Their pages never reach a file, so deleting a row need not overwrite it with zeros first
+  // (SQLite as built here does so in every schema: emptying a table of a long text wrote every
+  // page of it). The database file keeps SQLite's setting; temporary tables a client moves to
+  // files get it back with their new schema.
+  if (temp_store == kTempInMemory) ExecScript(db, "PRAGMA temp_store=MEMORY; PRAGMA temp.secure_delete=OFF");
   {
     MutexLock lock(conn->mutex_);
     GuardConnection(db, &conn->rollbacks_);

@@ -316,3 +316,29 @@ TEST(Connection, NumericIndexesOfTextKeysAreMadeAgainAsNumbers) {
   ASSERT_TRUE(walk.Step());
   EXPECT_EQ(walk.ColumnText(0), "2,4,1,3");
 }
+
+// Deleted rows of the database file are overwritten as SQLite is built to do; those of the
+// temporary tables in memory are not, since their pages never reach a file. Temporary tables a
+// client moves to files are overwritten again.
+TEST(Connection, OnlyTemporaryTablesInMemoryLeaveDeletedRowsAsTheyWere) {
+  TempDir dir;
+  auto setting = [](sqlite3* db, const char* schema) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (std::string("PRAGMA ") + schema + ".secure_delete").c_str(), -1, &st, nullptr);
+    int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return value;
+  };
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File("plain.db").c_str(), &plain), SQLITE_OK);
+  const int built = setting(plain, "main");
+  sqlite3_close(plain);
+
+  auto conn = Connection::Open(dir.File("s.db"));
+  MutexLock lock(conn->mutex());
+  conn->ExecuteUtf8("CREATE TABLE #t (x Memo)");
+  EXPECT_EQ(setting(conn->db(), "main"), built);
+  EXPECT_EQ(setting(conn->db(), "temp"), 0);
+  conn->ExecuteUtf8("PRAGMA temp_store = FILE");
+  EXPECT_EQ(setting(conn->db(), "temp"), built);
+}
